@@ -1,0 +1,90 @@
+// glimmerhost panel: a server's options panel on an instance loaded from records, played by
+// a script, reported as JSON.
+#include <iostream>
+
+#include <nlohmann/json.hpp>
+
+#include "app/cli.h"
+#include "standin/handler.h"
+#include "standin/panels.h"
+
+using nlohmann::json;
+
+namespace {
+struct PanelOptions {
+    std::string scene, server, className;
+    std::vector<std::string> records;
+    ScriptOptions script;
+};
+
+json ControlValue(const Scene &scene, const ControlState &c) {
+    if (c.type == "FloatControl") return c.number;
+    if (c.type == "MiniRGBControl") return json::array({c.rgb[0], c.rgb[1], c.rgb[2]});
+    if (c.type == "EditControl") return c.text;
+    if (c.type == "LWListControl") {
+        const SceneItem *item = scene.Find(static_cast<ItemId>(c.integer));
+        return item ? json(item->name) : json(nullptr);
+    }
+    if (c.type == "TextControl") return c.lines;
+    if (c.type == "ButtonControl" || c.type == "AreaControl") return nullptr;
+    return c.integer;
+}
+
+json PanelReport(const Session &session, std::int32_t status, const Handler &handler,
+                 Instance instance) {
+    json report;
+    const PanelState *panel = session.host->panels().LastOpened();
+    report["title"] = panel ? json(panel->title) : json(nullptr);
+    report["controls"] = json::array();
+    if (panel) {
+        for (const auto &c : panel->controls) {
+            report["controls"].push_back({{"type", c->type}, {"label", c->label}, {"x", c->x},
+                                          {"y", c->y}, {"value", ControlValue(session.host->scene, *c)}});
+        }
+    }
+    const bool accepted = panel && panel->accepted;
+    report["accepted"] = accepted;
+    report["status"] = status;
+    report["messages"] = json::array();
+    for (const HostMessage &m : session.host->messages) {
+        report["messages"].push_back({{"kind", m.kind}, {"lines", m.lines}});
+    }
+    if (accepted) report["records"] = handler.Save(instance);
+    return report;
+}
+
+void RunPanel(const GlobalOptions &options, const PanelOptions &opts, const CLI::App &command) {
+    Session session = OpenSession(options, opts.scene);
+    const ServerRow &interfaceRow =
+        opts.className.empty() ? RequireRowOfKind(session.module, opts.server, "Interface")
+                               : RequireRow(session.module, opts.className, opts.server);
+    const std::string handlerClass = HandlerClassOf(interfaceRow.className);
+    const ServerRow &handlerRow = RequireRow(session.module, handlerClass, opts.server);
+    const Handler handler(session.module, handlerRow, options.activationVersion);
+    Instance instance = handler.Create();
+    if (!instance) throw HostError("the handler could not create an instance");
+    OwnedInstance owned(handler, instance);
+    handler.Load(instance, opts.records);
+
+    session.host->panels().script = ScriptActions(command);
+    const std::int32_t version = options.activationVersion ? options.activationVersion : 3;
+    const std::int32_t status =
+        interfaceRow.activate(version, HostContext::Global, instance, nullptr);
+    const PanelState *panel = session.host->panels().LastOpened();
+    if (panel && !panel->scriptError.empty()) throw UsageError("panel script: " + panel->scriptError);
+    std::cout << PanelReport(session, status, handler, instance).dump(2) << "\n";
+}
+}  // namespace
+
+void AddPanelCommand(CLI::App &app, const GlobalOptions &options) {
+    auto opts = std::make_shared<PanelOptions>();
+    CLI::App *command = app.add_subcommand(
+        "panel", "Open a server's options panel on an instance loaded from records");
+    command->add_option("scene", opts->scene, "Scene file (JSON); default: the empty scene");
+    command->add_option("--server", opts->server, "Server name")->required();
+    command->add_option("--class", opts->className,
+                        "Interface class (default: the server's first interface)");
+    command->add_option("--record", opts->records, "A stored record for load, in order");
+    AddScriptOptions(*command, opts->script);
+    command->callback([&options, opts, command] { RunPanel(options, *opts, *command); });
+}

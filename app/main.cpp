@@ -1,0 +1,50 @@
+// glimmerhost: a stand-in host that loads the module and lets people use its tools.
+#include <cstdio>
+#include <iostream>
+
+#include "app/cli.h"
+#include "standin/handler.h"
+#include "standin/scene.h"
+
+namespace {
+constexpr char Version[] = "glimmerhost 1.0";
+}
+
+int main(int argc, char **argv) {
+    CLI::App app{"glimmerhost - a stand-in host that loads the Glimmerkit module and runs its tools"};
+    app.require_subcommand(1);
+    app.set_version_flag("--version", Version);
+    GlobalOptions options;
+    app.add_option("--module", options.modulePath,
+                   "Module file to load (default: Glimmerkit.p beside glimmerhost)");
+    app.add_option("--activation-version", options.activationVersion,
+                   "Offer exactly this activation version (default: 3, then 2)")
+        ->check(CLI::Range(1, 1000));
+    app.add_option("--without", options.without,
+                   "Withdraw a host service by name (e.g. LWPanelServices, DRAWFUNCS)");
+    AddServersCommand(app, options);
+    AddShadeCommand(app, options);
+    AddPanelCommand(app, options);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError &e) {
+        const int code = app.exit(e);
+        return code == 0 ? 0 : 2;
+    } catch (const UsageError &e) {
+        std::cerr << "glimmerhost: error: " << e.what() << "\n";
+        return 2;
+    } catch (const LoadError &e) {
+        std::cerr << "glimmerhost: error: " << e.what() << "\n";
+        return 2;
+    } catch (const SceneError &e) {
+        std::cerr << "glimmerhost: error: scene: " << e.what() << "\n";
+        return 2;
+    } catch (const HostError &e) {
+        std::cerr << "glimmerhost: error: " << e.what() << "\n";
+        return 2;
+    } catch (const std::exception &e) {
+        std::cerr << "glimmerhost: error: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

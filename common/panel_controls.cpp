@@ -1,0 +1,204 @@
+#include "common/panel_controls.h"
+
+#include <cstring>
+
+namespace {
+// The module-wide description and value records.
+ControlDesc description;
+PanelValue value;
+
+const ControlDesc *Describe(std::int32_t type) {
+    description = ControlDesc();
+    description.type = type;
+    return &description;
+}
+
+PanelValue &Value(std::int32_t type) {
+    value = PanelValue();
+    value.type = type;
+    return value;
+}
+}  // namespace
+
+const ControlDesc *FloatDesc() { return Describe(DescFloat); }
+
+const ControlDesc *IntegerDesc(std::int32_t width) {
+    Describe(DescInteger);
+    description.width = width;
+    return &description;
+}
+
+const ControlDesc *BooleanDesc() { return Describe(DescBoolean); }
+
+const ControlDesc *RgbDesc() { return Describe(DescRgb); }
+
+const ControlDesc *EditDesc(std::int32_t width) {
+    Describe(DescText);
+    description.width = width;
+    return &description;
+}
+
+const ControlDesc *ButtonDesc(std::int32_t width) { return IntegerDesc(width); }
+
+const ControlDesc *ChoiceDesc(const char *const *choices, std::int32_t flag) {
+    Describe(DescChoice);
+    description.choices = choices;
+    description.choiceFlag = flag;
+    return &description;
+}
+
+const ControlDesc *LinesDesc(const char *const *lines) {
+    Describe(DescLines);
+    description.lines = lines;
+    return &description;
+}
+
+const ControlDesc *SliderDesc(std::int32_t width, std::int32_t minimum, std::int32_t maximum) {
+    Describe(DescSlider);
+    description.width = width;
+    description.minimum = minimum;
+    description.maximum = maximum;
+    return &description;
+}
+
+const ControlDesc *ItemListDesc(HostGlobalFunc global, std::int32_t kind) {
+    Describe(DescItemList);
+    description.global = global;
+    description.itemKind = kind;
+    return &description;
+}
+
+const ControlDesc *AreaDesc(std::int32_t width, std::int32_t height) {
+    Describe(DescArea);
+    description.width = width;
+    description.height = height;
+    return &description;
+}
+
+void SetInteger(PanelControl *control, std::int32_t v) { SetControlAttribute(control, ControlValue, v); }
+
+std::int32_t GetInteger(PanelControl *control) { return GetControlAttribute(control, ControlValue); }
+
+void SetNumber(PanelControl *control, double number) {
+    if (!control) return;
+    PanelValue &v = Value(ValueFloat);
+    v.number = number;
+    control->set(control, ControlValue, &v);
+}
+
+double GetNumber(PanelControl *control) {
+    if (!control) return 0.0;
+    PanelValue &v = Value(ValueFloat);
+    control->get(control, ControlValue, &v);
+    return v.number;
+}
+
+void SetRgb(PanelControl *control, std::int32_t red, std::int32_t green, std::int32_t blue) {
+    if (!control) return;
+    PanelValue &v = Value(ValueRgb);
+    v.integers[0] = red;
+    v.integers[1] = green;
+    v.integers[2] = blue;
+    control->set(control, ControlValue, &v);
+}
+
+void GetRgb(PanelControl *control, std::int32_t rgb[3]) {
+    rgb[0] = rgb[1] = rgb[2] = 0;
+    if (!control) return;
+    PanelValue &v = Value(ValueRgb);
+    control->get(control, ControlValue, &v);
+    std::memcpy(rgb, v.integers, sizeof v.integers);
+}
+
+void SetText(PanelControl *control, const char *text) {
+    if (!control) return;
+    PanelValue &v = Value(ValueText);
+    v.text = const_cast<char *>(text ? text : "");
+    v.textLength = static_cast<std::int32_t>(std::strlen(v.text)) + 1;
+    control->set(control, ControlValue, &v);
+}
+
+void GetText(PanelControl *control, char *buffer, std::int32_t size) {
+    if (size <= 0) return;
+    buffer[0] = '\0';
+    if (!control) return;
+    PanelValue &v = Value(ValueText);
+    v.text = buffer;
+    v.textLength = size;
+    control->get(control, ControlValue, &v);
+    buffer[size - 1] = '\0';
+}
+
+void SetControlAttribute(PanelControl *control, std::int32_t tag, std::int32_t integer) {
+    if (!control) return;
+    PanelValue &v = Value(ValueInteger);
+    v.integers[0] = integer;
+    control->set(control, tag, &v);
+}
+
+std::int32_t GetControlAttribute(PanelControl *control, std::int32_t tag) {
+    if (!control) return 0;
+    PanelValue &v = Value(ValueInteger);
+    control->get(control, tag, &v);
+    return v.integers[0];
+}
+
+void SetControlPointer(PanelControl *control, std::int32_t tag, void *pointer) {
+    if (!control) return;
+    PanelValue &v = Value(ValuePointer);
+    v.pointer = pointer;
+    control->set(control, tag, &v);
+}
+
+void SetControlCallback(PanelControl *control, std::int32_t tag, void (*function)(void)) {
+    if (!control) return;
+    PanelValue &v = Value(ValueFunction);
+    v.function = function;
+    control->set(control, tag, &v);
+}
+
+void SetPanelAttribute(const PanelServices *panels, PanelId panel, std::int32_t tag,
+                       std::int32_t integer) {
+    PanelValue &v = Value(ValueInteger);
+    v.integers[0] = integer;
+    panels->set(panel, tag, &v);
+}
+
+std::int32_t GetPanelAttribute(const PanelServices *panels, PanelId panel, std::int32_t tag) {
+    PanelValue &v = Value(ValueInteger);
+    panels->get(panel, tag, &v);
+    return v.integers[0];
+}
+
+void SetPanelPointer(const PanelServices *panels, PanelId panel, std::int32_t tag, void *pointer) {
+    PanelValue &v = Value(ValuePointer);
+    v.pointer = pointer;
+    panels->set(panel, tag, &v);
+}
+
+void SetPanelCallback(const PanelServices *panels, PanelId panel, std::int32_t tag,
+                      void (*function)(void)) {
+    PanelValue &v = Value(ValueFunction);
+    v.function = function;
+    panels->set(panel, tag, &v);
+}
+
+void PlaceControl(PanelControl *control, std::int32_t x, std::int32_t y) {
+    if (!control) return;
+    if (x > 0) SetControlAttribute(control, ControlX, x);
+    if (y > 0) SetControlAttribute(control, ControlY, y);
+}
+
+void AlignControl(PanelControl *control, std::int32_t column, std::int32_t y) {
+    if (!control) return;
+    const std::int32_t labelWidth = GetControlAttribute(control, ControlLabelWidth);
+    SetControlAttribute(control, ControlX, column - labelWidth);
+    if (y != 0) SetControlAttribute(control, ControlY, y);
+}
+
+PanelControl *ControlWalk::Next() {
+    if (started_ && !current_) return nullptr;
+    current_ = panels_->nextControl(panel_, current_);
+    started_ = true;
+    return current_;
+}

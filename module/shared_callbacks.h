@@ -1,0 +1,42 @@
+// The five tiny callbacks that many handler records share, typed for every slot they fill.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "host/module.h"
+
+template <typename Slot>
+struct SharedCallback;
+
+template <typename Result, typename... Args>
+struct SharedCallback<Result (*)(Args...)> {
+    // return-null: 0, null, no error, no flags, no items.
+    static Result ReturnNull(Args...) { return Result(); }
+    // do-nothing.
+    static void DoNothing(Args...) {}
+};
+
+// return-null for the slot type of `slot`.
+template <typename Slot>
+constexpr Slot ReturnNull(Slot /*slot*/ = nullptr) {
+    return &SharedCallback<Slot>::ReturnNull;
+}
+
+// do-nothing for a slot without result.
+template <typename Slot>
+constexpr Slot DoNothing(Slot /*slot*/ = nullptr) {
+    return &SharedCallback<Slot>::DoNothing;
+}
+
+// free-instance.
+void FreeInstance(Instance instance);
+
+// flags-1038: colour, luminosity, diffuse and rays cast through the host.
+std::uint32_t Flags1038(Instance instance);
+
+// change-first-id: the host's second list entry becomes the instance's first field.
+void ChangeFirstId(Instance instance, const ItemId *ids);
+
+// The module's shutdown.
+void ShutdownModule();

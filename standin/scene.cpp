@@ -1,0 +1,331 @@
+#include "standin/scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+using nlohmann::json;
+
+namespace {
+constexpr double Pi = 3.141592653589793;
+constexpr int MaximumParentDepth = 64;
+
+ItemId MakeId(std::int32_t kind, std::size_t index) {
+    return (static_cast<ItemId>(kind + 1) << 24) | static_cast<ItemId>(index + 1);
+}
+
+const char *KindName(std::int32_t kind) {
+    return kind == ItemKindObject ? "object" : kind == ItemKindLight ? "light" : "camera";
+}
+
+[[noreturn]] void Fail(const std::string &where, const std::string &what) {
+    throw SceneError(where + ": " + what);
+}
+
+double Number(const json &value, const std::string &where) {
+    if (!value.is_number()) Fail(where, "expected a number");
+    const double number = value.get<double>();
+    if (!std::isfinite(number)) Fail(where, "expected a finite number");
+    return number;
+}
+
+Vec3 Vector(const json &value, const std::string &where) {
+    if (!value.is_array() || value.size() != 3) Fail(where, "expected an array of three numbers");
+    return {Number(value[0], where + "[0]"), Number(value[1], where + "[1]"),
+            Number(value[2], where + "[2]")};
+}
+
+std::string Text(const json &value, const std::string &where) {
+    if (!value.is_string()) Fail(where, "expected a string");
+    return value.get<std::string>();
+}
+
+std::int32_t Integer(const json &value, const std::string &where) {
+    const double number = Number(value, where);
+    if (number != std::floor(number) || number < -2147483648.0 || number > 2147483647.0) {
+        Fail(where, "expected a 32-bit integer");
+    }
+    return static_cast<std::int32_t>(number);
+}
+
+void RequireObject(const json &value, const std::string &where) {
+    if (!value.is_object()) Fail(where, "expected an object");
+}
+
+MotionKey ReadKey(const json &value, const std::string &where, const MotionKey &base) {
+    RequireObject(value, where);
+    MotionKey key = base;
+    if (value.contains("frame")) key.frame = Number(value["frame"], where + ".frame");
+    if (value.contains("position")) key.position = Vector(value["position"], where + ".position");
+    if (value.contains("rotation")) key.rotation = Vector(value["rotation"], where + ".rotation");
+    if (value.contains("scale")) key.scale = Vector(value["scale"], where + ".scale");
+    return key;
+}
+
+// Keys from "keys", or one key from the item's own position/rotation/scale.
+std::vector<MotionKey> ReadKeys(const json &value, const std::string &where) {
+    std::vector<MotionKey> keys;
+    if (value.contains("keys")) {
+        const json &list = value["keys"];
+        if (!list.is_array()) Fail(where + ".keys", "expected an array");
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            keys.push_back(ReadKey(list[i], where + ".keys[" + std::to_string(i) + "]",
+                                   keys.empty() ? MotionKey() : keys.back()));
+        }
+    } else if (value.contains("position") || value.contains("rotation") ||
+               value.contains("scale")) {
+        keys.push_back(ReadKey(value, where, MotionKey()));
+    }
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const MotionKey &a, const MotionKey &b) { return a.frame < b.frame; });
+    return keys;
+}
+
+LightType ReadLightType(const json &value, const std::string &where) {
+    const std::string type = Text(value, where);
+    if (type == "distant") return LightType::Distant;
+    if (type == "point") return LightType::Point;
+    if (type == "spot") return LightType::Spot;
+    Fail(where, "unknown light type \"" + type + "\" (distant, point or spot)");
+}
+
+SceneItem ReadItem(const json &value, std::int32_t kind, const std::string &where) {
+    RequireObject(value, where);
+    SceneItem item;
+    item.kind = kind;
+    if (!value.contains("name")) Fail(where, "missing \"name\"");
+    item.name = Text(value["name"], where + ".name");
+    item.keys = ReadKeys(value, where);
+    if (value.contains("parent")) item.parentName = Text(value["parent"], where + ".parent");
+    if (kind == ItemKindLight) {
+        if (value.contains("type")) item.lightType = ReadLightType(value["type"], where + ".type");
+        if (value.contains("color")) item.color = Vector(value["color"], where + ".color");
+        if (value.contains("intensity")) {
+            item.intensity = Number(value["intensity"], where + ".intensity");
+        }
+        if (value.contains("flags")) {
+            item.flags = static_cast<std::uint32_t>(Integer(value["flags"], where + ".flags"));
+        }
+        if (value.contains("shadows")) {
+            if (!value["shadows"].is_boolean()) Fail(where + ".shadows", "expected true or false");
+            item.shadows = value["shadows"].get<bool>();
+        }
+        if (value.contains("cone")) item.coneAngle = Number(value["cone"], where + ".cone");
+    }
+    if (kind == ItemKindCamera && value.contains("zoom")) {
+        item.zoom = Number(value["zoom"], where + ".zoom");
+    }
+    return item;
+}
+
+void ReadSettings(const json &value, SceneSettings &s) {
+    const std::string where = "scene";
+    RequireObject(value, where);
+    if (value.contains("file")) s.filename = Text(value["file"], where + ".file");
+    if (value.contains("firstFrame")) s.firstFrame = Integer(value["firstFrame"], where + ".firstFrame");
+    if (value.contains("lastFrame")) s.lastFrame = Integer(value["lastFrame"], where + ".lastFrame");
+    if (value.contains("fps")) {
+        s.framesPerSecond = Number(value["fps"], where + ".fps");
+        if (s.framesPerSecond <= 0) Fail(where + ".fps", "must be above 0");
+    }
+    if (value.contains("width")) s.width = Integer(value["width"], where + ".width");
+    if (value.contains("height")) s.height = Integer(value["height"], where + ".height");
+    if (s.width < 1 || s.height < 1 || s.width > 16384 || s.height > 16384) {
+        Fail(where, "image size must be 1 to 16384 pixels each way");
+    }
+    if (value.contains("ambient")) s.ambient = Vector(value["ambient"], where + ".ambient");
+    if (value.contains("background")) {
+        s.background = Vector(value["background"], where + ".background");
+    }
+    if (value.contains("contentDirectory")) {
+        s.contentDirectory = Text(value["contentDirectory"], where + ".contentDirectory");
+    }
+}
+
+Vec3 Lerp(const Vec3 &a, const Vec3 &b, double t) {
+    return {a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t};
+}
+}  // namespace
+
+Vec3 RotateHpb(const Vec3 &v, const Vec3 &degrees) {
+    const double h = degrees[0] * Pi / 180.0, p = degrees[1] * Pi / 180.0,
+                 b = degrees[2] * Pi / 180.0;
+    // Bank about Z.
+    const double x1 = v[0] * std::cos(b) - v[1] * std::sin(b);
+    const double y1 = v[0] * std::sin(b) + v[1] * std::cos(b);
+    const double z1 = v[2];
+    // Pitch about X: positive pitch turns +Z down.
+    const double y2 = y1 * std::cos(p) - z1 * std::sin(p);
+    const double z2 = y1 * std::sin(p) + z1 * std::cos(p);
+    // Heading about Y: positive heading turns +Z towards +X.
+    const double x3 = x1 * std::cos(h) + z2 * std::sin(h);
+    const double z3 = -x1 * std::sin(h) + z2 * std::cos(h);
+    return {x3, y2, z3};
+}
+
+Scene Scene::FromJson(const std::string &text) {
+    json root;
+    try {
+        root = json::parse(text);
+    } catch (const json::parse_error &e) {
+        throw SceneError(std::string("not valid JSON: ") + e.what());
+    }
+    if (!root.is_object()) throw SceneError("the scene must be a JSON object");
+    Scene scene;
+    if (root.contains("scene")) ReadSettings(root["scene"], scene.settings);
+    const std::pair<const char *, std::int32_t> lists[] = {
+        {"objects", ItemKindObject}, {"lights", ItemKindLight}, {"cameras", ItemKindCamera}};
+    for (const auto &[key, kind] : lists) {
+        if (!root.contains(key)) continue;
+        const json &list = root[key];
+        if (!list.is_array()) throw SceneError(std::string(key) + ": expected an array");
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            scene.Add(ReadItem(list[i], kind, std::string(key) + "[" + std::to_string(i) + "]"));
+        }
+    }
+    scene.ResolveParents();
+    return scene;
+}
+
+Scene Scene::Load(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw SceneError("cannot open scene file " + path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    try {
+        return FromJson(text.str());
+    } catch (const SceneError &e) {
+        throw SceneError(path + ": " + e.what());
+    }
+}
+
+ItemId Scene::Add(SceneItem item) {
+    std::vector<SceneItem> &list =
+        item.kind == ItemKindObject ? objects_ : item.kind == ItemKindLight ? lights_ : cameras_;
+    item.id = MakeId(item.kind, list.size());
+    list.push_back(std::move(item));
+    return list.back().id;
+}
+
+void Scene::ResolveParents() {
+    for (auto *list : {&objects_, &lights_, &cameras_}) {
+        for (SceneItem &item : *list) {
+            if (item.parentName.empty()) continue;
+            const SceneItem *parent = nullptr;
+            for (std::int32_t kind : {ItemKindObject, ItemKindLight, ItemKindCamera}) {
+                if (!parent) parent = FindByName(kind, item.parentName);
+            }
+            if (!parent) {
+                throw SceneError(std::string(KindName(item.kind)) + " \"" + item.name +
+                                 "\": unknown parent \"" + item.parentName + "\"");
+            }
+            item.parent = parent->id;
+        }
+    }
+    // A parent chain must end.
+    for (auto *list : {&objects_, &lights_, &cameras_}) {
+        for (const SceneItem &item : *list) {
+            const SceneItem *each = &item;
+            for (int depth = 0; each->parent != 0; ++depth) {
+                if (depth > MaximumParentDepth) {
+                    throw SceneError("\"" + item.name + "\": parents form a cycle");
+                }
+                each = Find(each->parent);
+            }
+        }
+    }
+}
+
+const std::vector<SceneItem> &Scene::Items(std::int32_t kind) const {
+    static const std::vector<SceneItem> none;
+    switch (kind) {
+        case ItemKindObject: return objects_;
+        case ItemKindLight: return lights_;
+        case ItemKindCamera: return cameras_;
+        default: return none;
+    }
+}
+
+const SceneItem *Scene::Find(ItemId id) const {
+    const std::int32_t kind = static_cast<std::int32_t>(id >> 24) - 1;
+    const std::size_t index = (id & 0xFFFFFF) - 1;
+    const std::vector<SceneItem> &list = Items(kind);
+    if ((id & 0xFFFFFF) == 0 || index >= list.size()) return nullptr;
+    return &list[index];
+}
+
+SceneItem *Scene::Find(ItemId id) {
+    return const_cast<SceneItem *>(static_cast<const Scene *>(this)->Find(id));
+}
+
+const SceneItem *Scene::FindByName(std::int32_t kind, const std::string &name) const {
+    for (const SceneItem &item : Items(kind)) {
+        if (item.name == name) return &item;
+    }
+    return nullptr;
+}
+
+double Scene::FrameAt(double time) const { return time * settings.framesPerSecond; }
+
+MotionKey Scene::OwnMotion(const SceneItem &item, double time) const {
+    if (item.keys.empty()) return MotionKey();
+    const double frame = FrameAt(time);
+    if (frame <= item.keys.front().frame) return item.keys.front();
+    if (frame >= item.keys.back().frame) return item.keys.back();
+    std::size_t i = 1;
+    while (item.keys[i].frame < frame) ++i;
+    const MotionKey &a = item.keys[i - 1], &b = item.keys[i];
+    const double t = (frame - a.frame) / (b.frame - a.frame);
+    MotionKey key;
+    key.frame = frame;
+    key.position = Lerp(a.position, b.position, t);
+    key.rotation = Lerp(a.rotation, b.rotation, t);
+    key.scale = Lerp(a.scale, b.scale, t);
+    return key;
+}
+
+Vec3 Scene::RotateToWorld(const SceneItem &item, const Vec3 &local, double time,
+                          int depth) const {
+    Vec3 v = RotateHpb(local, OwnMotion(item, time).rotation);
+    const SceneItem *parent = item.parent ? Find(item.parent) : nullptr;
+    if (parent && depth < MaximumParentDepth) return RotateToWorld(*parent, v, time, depth + 1);
+    return v;
+}
+
+Vec3 Scene::ToWorld(const SceneItem &item, const Vec3 &local, double time, int depth) const {
+    const SceneItem *parent = item.parent ? Find(item.parent) : nullptr;
+    if (!parent || depth >= MaximumParentDepth) return local;
+    // The parent's scale and rotation carry the child's offset, then its position.
+    const MotionKey own = OwnMotion(*parent, time);
+    const Vec3 scaled{local[0] * own.scale[0], local[1] * own.scale[1], local[2] * own.scale[2]};
+    const Vec3 turned = RotateHpb(scaled, own.rotation);
+    const Vec3 placed{turned[0] + own.position[0], turned[1] + own.position[1],
+                      turned[2] + own.position[2]};
+    return ToWorld(*parent, placed, time, depth + 1);
+}
+
+Vec3 Scene::WorldPosition(const SceneItem &item, double time) const {
+    return ToWorld(item, OwnMotion(item, time).position, time, 0);
+}
+
+Vec3 Scene::WorldForward(const SceneItem &item, double time) const {
+    return RotateToWorld(item, {0, 0, 1}, time, 0);
+}
+
+Vec3 Scene::Parameter(ItemId id, std::int32_t code, double time) const {
+    const SceneItem *item = Find(id);
+    if (!item) return {0, 0, 0};
+    const MotionKey own = OwnMotion(*item, time);
+    switch (code) {
+        case ItemParamPosition: return own.position;
+        case ItemParamRotation:
+            return {own.rotation[0] * Pi / 180.0, own.rotation[1] * Pi / 180.0,
+                    own.rotation[2] * Pi / 180.0};
+        case ItemParamScale: return own.scale;
+        case ItemParamWorldPosition: return WorldPosition(*item, time);
+        default: return {0, 0, 0};
+    }
+}

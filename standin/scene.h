@@ -1,0 +1,104 @@
+// The stand-in host's scene: objects, lights and cameras in the host's order with keyframed
+// motion and parents, the scene info and the ambient colour, read from a JSON scene file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/services.h"
+
+using Vec3 = std::array<double, 3>;
+
+struct SceneError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// One key: a frame and the item's own position, rotation (degrees: heading, pitch, bank)
+// and scale there.
+struct MotionKey {
+    double frame = 0.0;
+    Vec3 position{0, 0, 0};
+    Vec3 rotation{0, 0, 0};
+    Vec3 scale{1, 1, 1};
+};
+
+enum class LightType { Distant, Point, Spot };
+
+struct SceneItem {
+    std::int32_t kind = ItemKindObject;
+    ItemId id = 0;
+    std::string name;
+    std::vector<MotionKey> keys;  // sorted by frame; empty means rest at the origin
+    std::string parentName;       // "" for none
+    ItemId parent = 0;            // resolved from parentName
+
+    // Lights.
+    LightType lightType = LightType::Distant;
+    Vec3 color{1, 1, 1};
+    double intensity = 1.0;
+    std::uint32_t flags = 0;
+    bool shadows = true;
+    double coneAngle = 30.0;  // spot lights, degrees
+
+    // Cameras.
+    double zoom = 3.2;
+};
+
+struct SceneSettings {
+    std::string filename;
+    std::int32_t firstFrame = 0;
+    std::int32_t lastFrame = 0;
+    double framesPerSecond = 30.0;
+    std::int32_t width = 640;
+    std::int32_t height = 480;
+    Vec3 ambient{0, 0, 0};
+    Vec3 background{0, 0, 0};
+    std::string contentDirectory;
+};
+
+class Scene {
+public:
+    // Parses a scene from JSON text; throws SceneError naming the problem.
+    static Scene FromJson(const std::string &text);
+    // Reads a scene file; throws SceneError.
+    static Scene Load(const std::string &path);
+
+    Scene() = default;
+
+    SceneSettings settings;
+
+    // Adds an item at the end of its kind; returns its id.
+    ItemId Add(SceneItem item);
+    // Resolves parent names into ids; throws SceneError for an unknown parent or a cycle.
+    void ResolveParents();
+
+    const std::vector<SceneItem> &Items(std::int32_t kind) const;
+    const SceneItem *Find(ItemId id) const;
+    SceneItem *Find(ItemId id);
+    // The first item of the kind with that name, or null.
+    const SceneItem *FindByName(std::int32_t kind, const std::string &name) const;
+
+    double FrameAt(double time) const;
+
+    // The item's own keyed values at a time (linear between keys).
+    MotionKey OwnMotion(const SceneItem &item, double time) const;
+    // The position in the world after the parents' motion.
+    Vec3 WorldPosition(const SceneItem &item, double time) const;
+    // The direction in which the item's +Z axis points in the world.
+    Vec3 WorldForward(const SceneItem &item, double time) const;
+    // A host item parameter: 1 position, 5 rotation (radians), 6 scale, 8 world position.
+    Vec3 Parameter(ItemId id, std::int32_t code, double time) const;
+
+private:
+    Vec3 ToWorld(const SceneItem &item, const Vec3 &local, double time, int depth) const;
+    Vec3 RotateToWorld(const SceneItem &item, const Vec3 &local, double time, int depth) const;
+
+    std::vector<SceneItem> objects_, lights_, cameras_;
+};
+
+// Rotates v by heading, pitch and bank (degrees): bank about Z, then pitch about X, then
+// heading about Y, in the host's left-handed frame (+Y up, +Z forward).
+Vec3 RotateHpb(const Vec3 &v, const Vec3 &degrees);

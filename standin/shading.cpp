@@ -1,0 +1,130 @@
+#include "standin/shading.h"
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "standin/host.h"
+
+using nlohmann::json;
+
+namespace {
+double NumberKey(const json &root, const char *key) {
+    if (!root.contains(key)) return 0.0;
+    const json &value = root[key];
+    if (!value.is_number()) throw HostError(std::string("sample key \"") + key + "\": expected a number");
+    return value.get<double>();
+}
+
+void VectorKey(const json &root, const char *key, double out[3]) {
+    if (!root.contains(key)) return;
+    const json &value = root[key];
+    if (!value.is_array() || value.size() != 3) {
+        throw HostError(std::string("sample key \"") + key + "\": expected an array of three numbers");
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (!value[i].is_number()) {
+            throw HostError(std::string("sample key \"") + key + "\": expected an array of three numbers");
+        }
+        out[i] = value[i].get<double>();
+    }
+}
+
+std::int32_t PixelKey(const json &root, const char *key) {
+    const double v = NumberKey(root, key);
+    if (v != std::floor(v) || v < -2147483648.0 || v > 2147483647.0) {
+        throw HostError(std::string("sample key \"") + key + "\": expected a 32-bit integer");
+    }
+    return static_cast<std::int32_t>(v);
+}
+
+std::string JsonVector(const double v[3]) {
+    return "[" + JsonNumber(v[0]) + ", " + JsonNumber(v[1]) + ", " + JsonNumber(v[2]) + "]";
+}
+
+std::string JsonString(const std::string &text) { return json(text).dump(); }
+}  // namespace
+
+std::string JsonNumber(double value) {
+    if (!std::isfinite(value)) return std::isnan(value) ? "\"nan\"" : value > 0 ? "\"inf\"" : "\"-inf\"";
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.17g", value);
+    return buffer;
+}
+
+ShadingSample SampleFromJson(const std::string &text, const Scene &scene) {
+    json root;
+    try {
+        root = json::parse(text);
+    } catch (const json::parse_error &e) {
+        throw HostError(std::string("sample is not valid JSON: ") + e.what());
+    }
+    if (!root.is_object()) throw HostError("the sample must be a JSON object");
+    static const char *const known[] = {"x", "y", "position", "source", "cosine", "object",
+                                        "normal", "color", "luminosity", "diffuse", "specular",
+                                        "mirror", "transparency", "roughness"};
+    for (const auto &entry : root.items()) {
+        bool found = false;
+        for (const char *key : known) found = found || entry.key() == key;
+        if (!found) throw HostError("unknown sample key \"" + entry.key() + "\"");
+    }
+    ShadingSample s{};
+    s.pixelX = PixelKey(root, "x");
+    s.pixelY = PixelKey(root, "y");
+    VectorKey(root, "position", s.worldPosition);
+    VectorKey(root, "source", s.raySource);
+    s.cosine = NumberKey(root, "cosine");
+    if (root.contains("object")) {
+        if (!root["object"].is_string()) throw HostError("sample key \"object\": expected an object's name");
+        const std::string name = root["object"].get<std::string>();
+        const SceneItem *item = scene.FindByName(ItemKindObject, name);
+        if (!item) throw HostError("sample key \"object\": the scene has no object \"" + name + "\"");
+        s.object = item->id;
+    }
+    s.normal[2] = -1.0;
+    VectorKey(root, "normal", s.normal);
+    VectorKey(root, "color", s.color);
+    s.luminosity = NumberKey(root, "luminosity");
+    s.diffuse = NumberKey(root, "diffuse");
+    s.specular = NumberKey(root, "specular");
+    s.mirror = NumberKey(root, "mirror");
+    s.transparency = NumberKey(root, "transparency");
+    s.roughness = NumberKey(root, "roughness");
+    s.illuminate = HostIlluminate;
+    s.rayTrace = HostRayTrace;
+    return s;
+}
+
+std::string SampleToJson(const ShadingSample &s, std::uint32_t flags, const Scene &scene) {
+    const SceneItem *object = scene.Find(s.object);
+    std::ostringstream out;
+    out << "{\"x\": " << s.pixelX << ", \"y\": " << s.pixelY
+        << ", \"position\": " << JsonVector(s.worldPosition)
+        << ", \"source\": " << JsonVector(s.raySource) << ", \"cosine\": " << JsonNumber(s.cosine)
+        << ", \"object\": " << (object ? JsonString(object->name) : "null")
+        << ", \"normal\": " << JsonVector(s.normal) << ", \"color\": " << JsonVector(s.color)
+        << ", \"luminosity\": " << JsonNumber(s.luminosity)
+        << ", \"diffuse\": " << JsonNumber(s.diffuse) << ", \"specular\": " << JsonNumber(s.specular)
+        << ", \"mirror\": " << JsonNumber(s.mirror)
+        << ", \"transparency\": " << JsonNumber(s.transparency)
+        << ", \"roughness\": " << JsonNumber(s.roughness) << ", \"flags\": " << flags << "}";
+    return out.str();
+}
+
+std::uint32_t ShadeOnce(const Handler &handler, const std::vector<std::string> &records,
+                        ShadingSample &sample) {
+    const ShaderHandler &shader = handler.shader;
+    Instance instance = handler.Create();
+    if (!instance) throw HostError("the shader could not create an instance");
+    OwnedInstance owned(handler, instance);
+    handler.Load(instance, records);
+    if (shader.init) shader.init(instance);
+    CurrentHost().time = 0.0;
+    if (shader.newTime) shader.newTime(instance, 0, 0.0);
+    if (shader.evaluate) shader.evaluate(instance, &sample);
+    const std::uint32_t flags = shader.flags ? shader.flags(instance) : 0;
+    if (shader.cleanup) shader.cleanup(instance);
+    return flags;
+}
