@@ -8,6 +8,7 @@ Session OpenSession(const GlobalOptions &options, const std::string &scenePath) 
     Session session{LoadedModule::Open(options.modulePath.empty() ? DefaultModulePath()
                                                                   : options.modulePath),
                     std::make_unique<HostContext>(std::move(scene))};
+    session.host->fileChoices = options.choose;
     for (const std::string &service : options.without) {
         if (!session.host->Withdraw(service)) {
             std::string known;

@@ -23,6 +23,7 @@ struct GlobalOptions {
     std::string modulePath;
     int activationVersion = 0;  // 0: offer 3, then 2
     std::vector<std::string> without;
+    std::vector<std::string> choose;  // "File Request" answers, in order
 };
 
 // What a command runs against: the module and a host over the scene.

@@ -22,6 +22,8 @@ int main(int argc, char **argv) {
         ->check(CLI::Range(1, 1000));
     app.add_option("--without", options.without,
                    "Withdraw a host service by name (e.g. LWPanelServices, DRAWFUNCS)");
+    app.add_option("--choose", options.choose,
+                   "Answer the next file request with this path (none left: cancel)");
     AddServersCommand(app, options);
     AddShadeCommand(app, options);
     AddPanelCommand(app, options);

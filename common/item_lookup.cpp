@@ -29,3 +29,7 @@ TextString ItemName(const ItemInfoFuncs *items, ItemId item) {
     const char *name = items->name(item);
     return TextString(name ? name : "");
 }
+
+void ResolveControlItem(ItemId *item, const TextString &name, const ItemInfoFuncs *items) {
+    if (*item == 0) *item = FindItemByName(name, items, ItemKindObject);
+}

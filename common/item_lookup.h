@@ -18,3 +18,7 @@ const ItemId *SingleItemList(ItemId item);
 
 // The host's current name of item as a TextString ("" when the host has none).
 TextString ItemName(const ItemInfoFuncs *items, ItemId item);
+
+// Control-object resolution: when *item is 0, the first object named `name` (possibly 0)
+// becomes *item; an item already set is kept.
+void ResolveControlItem(ItemId *item, const TextString &name, const ItemInfoFuncs *items);

@@ -1,0 +1,27 @@
+#include "common/text_file.h"
+
+#include <cstdio>
+
+bool ReadTextFile(const char *path, std::string &text) {
+    text.clear();
+    std::FILE *file = path ? std::fopen(path, "rb") : nullptr;
+    if (!file) return false;
+    int c;
+    while ((c = std::fgetc(file)) != EOF) {
+        if (c == '\n' && !text.empty() && text.back() == '\r') text.pop_back();
+        text.push_back(static_cast<char>(c));
+    }
+    std::fclose(file);
+    return true;
+}
+
+bool WriteTextFile(const char *path, const std::string &text) {
+    std::FILE *file = path ? std::fopen(path, "wb") : nullptr;
+    if (!file) return false;
+    bool ok = true;
+    for (char c : text) {
+        if (c == '\n') ok = ok && std::fputc('\r', file) != EOF;
+        ok = ok && std::fputc(c, file) != EOF;
+    }
+    return std::fclose(file) == 0 && ok;
+}
