@@ -21,7 +21,8 @@ int main(int argc, char **argv) {
                    "Offer exactly this activation version (default: 3, then 2)")
         ->check(CLI::Range(1, 1000));
     app.add_option("--without", options.without,
-                   "Withdraw a host service by name (e.g. LWPanelServices, DRAWFUNCS)");
+                   "Withdraw a host service by name (e.g. LWPanelServices, DRAWFUNCS)")
+        ->check(CLI::IsMember(HostContext::ServiceNames()));
     app.add_option("--choose", options.choose,
                    "Answer the next file request with this path (none left: cancel)");
     AddServersCommand(app, options);
@@ -30,8 +31,10 @@ int main(int argc, char **argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
-        const int code = app.exit(e);
-        return code == 0 ? 0 : 2;
+        // --help and --version end the parse as well, with status 0.
+        if (e.get_exit_code() == 0) return app.exit(e);
+        std::cerr << "glimmerhost: error: " << e.what() << " (see --help)\n";
+        return 2;
     } catch (const UsageError &e) {
         std::cerr << "glimmerhost: error: " << e.what() << "\n";
         return 2;

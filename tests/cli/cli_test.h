@@ -1,0 +1,17 @@
+// Runs the built glimmerhost and captures what it prints.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct CommandResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs glimmerhost with the arguments (no shell); standard input is empty.
+CommandResult RunGlimmerhost(const std::vector<std::string> &arguments);
+
+// The path of a fixture in tests/data.
+std::string TestData(const std::string &name);

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "cli/cli_test.h"
+
+using nlohmann::json;
+
+namespace {
+int Lines(const std::string &text) {
+    int count = 0;
+    for (char c : text) count += c == '\n';
+    return count;
+}
+}  // namespace
+
+TEST(GlimmerhostCli, ServersListsTheTableInOrder) {
+    const CommandResult r = RunGlimmerhost({"servers"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\tShaderHandler\tGlimmerkit_Fresnel\n"), std::string::npos);
+    EXPECT_LT(r.out.find("ShaderHandler\tGlimmerkit_Fresnel"),
+              r.out.find("ShaderInterface\tGlimmerkit_Fresnel"));
+}
+
+TEST(GlimmerhostCli, ShadePrintsTheSampleToTheLastBit) {
+    const CommandResult r =
+        RunGlimmerhost({"shade", "--server", "Glimmerkit_Fresnel", "--record",
+                        "20 80 0 10 0 0 0 0 100", "--sample", R"({"cosine":0.5})"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json sample = json::parse(r.out);
+    const double g = 20 * 0.01, n = 80 * 0.01, b = 10 * 0.01;
+    EXPECT_EQ(sample["diffuse"].get<double>(), g + (n - g) * 0.5 + b);
+    EXPECT_EQ(sample["flags"], 8);
+    EXPECT_EQ(sample["normal"], json::parse("[0, 0, -1]"));
+    EXPECT_NE(r.out.find("0.59999999999999998"), std::string::npos);  // 17 digits
+}
+
+TEST(GlimmerhostCli, PanelReportsControlsAndRecords) {
+    const CommandResult r = RunGlimmerhost(
+        {"panel", "--server", "Glimmerkit_Fresnel", "--set", "Contrast (%):=250"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json report = json::parse(r.out);
+    EXPECT_EQ(report["title"], "Glimmerkit - Fresnel shader");
+    EXPECT_EQ(report["accepted"], true);
+    EXPECT_EQ(report["status"], 0);
+    EXPECT_EQ(report["records"], json::parse(R"(["0 100 250 0 0 0 0 0 100"])"));
+    ASSERT_EQ(report["controls"].size(), 8u);
+    EXPECT_EQ(report["controls"][6]["label"], "Contrast (%):");
+    EXPECT_EQ(report["controls"][6]["value"], 250.0);
+
+    const CommandResult cancelled = RunGlimmerhost(
+        {"panel", "--server", "Glimmerkit_Fresnel", "--set", "Bias (%):=5", "--cancel"});
+    const json cancelReport = json::parse(cancelled.out);
+    EXPECT_EQ(cancelReport["accepted"], false);
+    EXPECT_FALSE(cancelReport.contains("records"));
+}
+
+TEST(GlimmerhostCli, WithdrawnPanelServicesGiveTheMessageAndStatusTwo) {
+    const CommandResult r = RunGlimmerhost(
+        {"--without", "LWPanelServices", "panel", "--server", "Glimmerkit_Fresnel"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json report = json::parse(r.out);
+    EXPECT_EQ(report["status"], 2);
+    EXPECT_EQ(report["accepted"], false);
+    EXPECT_EQ(report["messages"], json::parse(R"([{"kind": "error", "lines":
+        ["Unable to activate global LWPanelServices", "     please add plugin lwpanels.p"]}])"));
+}
+
+TEST(GlimmerhostCli, BadInputGivesOneErrorLineAndStatusTwo) {
+    const std::string brokenScene = testing::TempDir() + "broken_scene.json";
+    FILE *file = std::fopen(brokenScene.c_str(), "w");
+    std::fputs("{\"objects\": [{\"name\": 3}]}", file);
+    std::fclose(file);
+
+    const std::vector<std::vector<std::string>> cases = {
+        {"shade", "--server", "Glimmerkit_Fresnel", "--sample", "{not json"},
+        {"shade", "--server", "Glimmerkit_Fresnel", "--sample", R"({"cosine": "high"})"},
+        {"shade", "--server", "Glimmerkit_Fresnel", "--sample", R"({"object": "Nowhere"})"},
+        {"shade", brokenScene, "--server", "Glimmerkit_Fresnel", "--sample", "{}"},
+        {"shade", "/no/such/scene.json", "--server", "Glimmerkit_Fresnel", "--sample", "{}"},
+        {"--activation-version", "1", "shade", "--server", "Glimmerkit_Fresnel", "--sample", "{}"},
+        {"--module", "/no/such/module.p", "servers"},
+        {"--without", "No Such Service", "servers"},
+        {"panel", "--server", "Glimmerkit_Fresnel", "--set", "No such label:=1"},
+        {"panel", "--server", "Glimmerkit_Fresnel", "--set", "Bias (%):=many"},
+    };
+    for (const auto &arguments : cases) {
+        const CommandResult r = RunGlimmerhost(arguments);
+        EXPECT_EQ(r.status, 2) << arguments.back() << "\n" << r.err;
+        EXPECT_EQ(Lines(r.err), 1) << r.err;
+        EXPECT_EQ(r.err.rfind("glimmerhost: error: ", 0), 0u) << r.err;
+    }
+    std::remove(brokenScene.c_str());
+}
+
+TEST(GlimmerhostCli, UnknownServerListsTheServers) {
+    const CommandResult r =
+        RunGlimmerhost({"shade", "--server", "Glimmerkit_Nothing", "--sample", "{}"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("Glimmerkit_Nothing"), std::string::npos);
+    EXPECT_NE(r.err.find("ShaderHandler\tGlimmerkit_Fresnel"), std::string::npos);
+}
+
+TEST(GlimmerhostCli, EveryCommandHasHelp) {
+    for (const char *command : {"servers", "shade", "panel"}) {
+        const CommandResult r = RunGlimmerhost({command, "--help"});
+        EXPECT_EQ(r.status, 0) << command;
+        EXPECT_NE(r.out.find("Usage"), std::string::npos) << command;
+    }
+}
