@@ -92,6 +92,66 @@ LightType ReadLightType(const json &value, const std::string &where) {
     Fail(where, "unknown light type \"" + type + "\" (distant, point or spot)");
 }
 
+std::vector<std::string> Records(const json &value, const std::string &where) {
+    if (!value.is_array()) Fail(where, "expected an array of record texts");
+    std::vector<std::string> records;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        records.push_back(Text(value[i], where + "[" + std::to_string(i) + "]"));
+    }
+    return records;
+}
+
+ServerUse ReadServerUse(const json &value, const std::string &where) {
+    RequireObject(value, where);
+    ServerUse use;
+    if (!value.contains("server")) Fail(where, "missing \"server\"");
+    use.server = Text(value["server"], where + ".server");
+    if (value.contains("records")) use.records = Records(value["records"], where + ".records");
+    return use;
+}
+
+std::vector<ServerUse> ReadServerUses(const json &value, const std::string &where) {
+    if (!value.is_array()) Fail(where, "expected an array");
+    std::vector<ServerUse> uses;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        uses.push_back(ReadServerUse(value[i], where + "[" + std::to_string(i) + "]"));
+    }
+    return uses;
+}
+
+SurfaceSettings ReadSurface(const json &value, const std::string &where) {
+    RequireObject(value, where);
+    SurfaceSettings s;
+    if (!value.contains("name")) Fail(where, "missing \"name\"");
+    s.name = Text(value["name"], where + ".name");
+    if (value.contains("color")) s.color = Vector(value["color"], where + ".color");
+    const std::pair<const char *, std::optional<double> *> numbers[] = {
+        {"luminosity", &s.luminosity}, {"diffuse", &s.diffuse},     {"specular", &s.specular},
+        {"glossiness", &s.glossiness}, {"mirror", &s.mirror},       {"transparency", &s.transparency}};
+    for (const auto &[key, field] : numbers) {
+        if (value.contains(key)) *field = Number(value[key], where + "." + key);
+    }
+    if (value.contains("smoothing")) {
+        if (!value["smoothing"].is_boolean()) Fail(where + ".smoothing", "expected true or false");
+        s.smoothing = value["smoothing"].get<bool>();
+    }
+    if (value.contains("shaders")) s.shaders = ReadServerUses(value["shaders"], where + ".shaders");
+    return s;
+}
+
+void ReadMesh(const json &value, SceneItem &item, const std::string &where) {
+    RequireObject(value, where);
+    if (value.contains("primitive") == value.contains("file")) {
+        Fail(where, "give either \"primitive\" or \"file\"");
+    }
+    if (value.contains("primitive")) item.primitive = Text(value["primitive"], where + ".primitive");
+    if (value.contains("file")) item.meshFile = Text(value["file"], where + ".file");
+    if (value.contains("size")) {
+        item.primitiveSize = Number(value["size"], where + ".size");
+        if (item.primitiveSize <= 0) Fail(where + ".size", "must be above 0");
+    }
+}
+
 SceneItem ReadItem(const json &value, std::int32_t kind, const std::string &where) {
     RequireObject(value, where);
     SceneItem item;
@@ -114,6 +174,14 @@ SceneItem ReadItem(const json &value, std::int32_t kind, const std::string &wher
             item.shadows = value["shadows"].get<bool>();
         }
         if (value.contains("cone")) item.coneAngle = Number(value["cone"], where + ".cone");
+    }
+    if (kind == ItemKindObject && value.contains("mesh")) ReadMesh(value["mesh"], item, where + ".mesh");
+    if (kind == ItemKindObject && value.contains("surfaces")) {
+        const json &list = value["surfaces"];
+        if (!list.is_array()) Fail(where + ".surfaces", "expected an array");
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            item.surfaces.push_back(ReadSurface(list[i], where + ".surfaces[" + std::to_string(i) + "]"));
+        }
     }
     if (kind == ItemKindCamera && value.contains("zoom")) {
         item.zoom = Number(value["zoom"], where + ".zoom");
@@ -195,11 +263,19 @@ Scene Scene::Load(const std::string &path) {
     if (!in) throw SceneError("cannot open scene file " + path);
     std::ostringstream text;
     text << in.rdbuf();
+    Scene scene;
     try {
-        return FromJson(text.str());
+        scene = FromJson(text.str());
     } catch (const SceneError &e) {
         throw SceneError(path + ": " + e.what());
     }
+    // Mesh files are named relative to the scene file's folder.
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    for (SceneItem &object : scene.objects_) {
+        if (!object.meshFile.empty() && object.meshFile[0] != '/') object.meshFile = folder + object.meshFile;
+    }
+    return scene;
 }
 
 ItemId Scene::Add(SceneItem item) {
@@ -309,6 +385,26 @@ Vec3 Scene::ToWorld(const SceneItem &item, const Vec3 &local, double time, int d
 
 Vec3 Scene::WorldPosition(const SceneItem &item, double time) const {
     return ToWorld(item, OwnMotion(item, time).position, time, 0);
+}
+
+Vec3 Scene::PointToWorld(const SceneItem &item, const Vec3 &local, double time) const {
+    const MotionKey own = OwnMotion(item, time);
+    const Vec3 scaled{local[0] * own.scale[0], local[1] * own.scale[1], local[2] * own.scale[2]};
+    const Vec3 turned = RotateHpb(scaled, own.rotation);
+    return ToWorld(item, {turned[0] + own.position[0], turned[1] + own.position[1],
+                          turned[2] + own.position[2]}, time, 0);
+}
+
+Vec3 Scene::NormalToWorld(const SceneItem &item, const Vec3 &local, double time) const {
+    Vec3 n = local;
+    for (const SceneItem *each = &item; each; each = each->parent ? Find(each->parent) : nullptr) {
+        const MotionKey own = OwnMotion(*each, time);
+        for (int i = 0; i < 3; ++i) n[i] = own.scale[i] != 0.0 ? n[i] / own.scale[i] : 0.0;
+        n = RotateHpb(n, own.rotation);
+    }
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (length == 0.0) return n;
+    return {n[0] / length, n[1] / length, n[2] / length};
 }
 
 Vec3 Scene::WorldForward(const SceneItem &item, double time) const {

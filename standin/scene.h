@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -27,6 +28,21 @@ struct MotionKey {
 
 enum class LightType { Distant, Point, Spot };
 
+// A server of the module used by the scene, with the records its instance loads.
+struct ServerUse {
+    std::string server;
+    std::vector<std::string> records;
+};
+
+// A surface's values as the scene sets them (over the mesh's own), and its shader stack.
+struct SurfaceSettings {
+    std::string name;
+    std::optional<Vec3> color;
+    std::optional<double> luminosity, diffuse, specular, glossiness, mirror, transparency;
+    std::optional<bool> smoothing;
+    std::vector<ServerUse> shaders;
+};
+
 struct SceneItem {
     std::int32_t kind = ItemKindObject;
     ItemId id = 0;
@@ -45,6 +61,13 @@ struct SceneItem {
 
     // Cameras.
     double zoom = 3.2;
+
+    // Objects: a built-in primitive ("plane", "box", "sphere", "disc") of a size, or a mesh
+    // file (relative paths from the scene file's folder); and the surfaces' settings.
+    std::string primitive;
+    double primitiveSize = 1.0;
+    std::string meshFile;
+    std::vector<SurfaceSettings> surfaces;
 };
 
 struct SceneSettings {
@@ -89,6 +112,10 @@ public:
     Vec3 WorldPosition(const SceneItem &item, double time) const;
     // The direction in which the item's +Z axis points in the world.
     Vec3 WorldForward(const SceneItem &item, double time) const;
+    // A point of the item's own frame (its mesh) in the world.
+    Vec3 PointToWorld(const SceneItem &item, const Vec3 &local, double time) const;
+    // A direction of the item's own frame in the world (scale undone, for normals).
+    Vec3 NormalToWorld(const SceneItem &item, const Vec3 &local, double time) const;
     // A host item parameter: 1 position, 5 rotation (radians), 6 scale, 8 world position.
     Vec3 Parameter(ItemId id, std::int32_t code, double time) const;
 

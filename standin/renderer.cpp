@@ -1,0 +1,438 @@
+#include "standin/renderer.h"
+
+#include <embree3/rtcore.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+
+#include "standin/handler.h"
+#include "standin/mesh_sources.h"
+
+namespace {
+constexpr float RayEpsilon = 1e-4f;
+
+Vec3 Add(const Vec3 &a, const Vec3 &b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+Vec3 Sub(const Vec3 &a, const Vec3 &b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+Vec3 Mul(const Vec3 &a, double s) { return {a[0] * s, a[1] * s, a[2] * s}; }
+double Dot(const Vec3 &a, const Vec3 &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+Vec3 Unit(const Vec3 &v) {
+    const double length = std::sqrt(Dot(v, v));
+    return length == 0.0 ? v : Mul(v, 1.0 / length);
+}
+
+// One shader of a surface's stack: its handler and its instance.
+struct ShaderStage {
+    const Handler *handler;
+    Instance instance;
+};
+
+struct RenderSurface {
+    SurfaceBase base;
+    std::vector<ShaderStage> shaders;
+};
+
+struct RenderObject {
+    const SceneItem *item;
+    Mesh mesh;
+    std::vector<RenderSurface> surfaces;  // by mesh surface index
+    std::vector<Vec3f> worldNormals;      // corner normals of the current frame
+};
+
+struct Hit {
+    double distance = -1.0;
+    unsigned object = 0, triangle = 0;
+    float u = 0, v = 0;
+};
+
+void ApplySettings(SurfaceBase &base, const SurfaceSettings &s) {
+    if (s.color) base.color = *s.color;
+    if (s.luminosity) base.luminosity = *s.luminosity;
+    if (s.diffuse) base.diffuse = *s.diffuse;
+    if (s.specular) base.specular = *s.specular;
+    if (s.glossiness) base.glossiness = *s.glossiness;
+    if (s.mirror) base.mirror = *s.mirror;
+    if (s.transparency) base.transparency = *s.transparency;
+    if (s.smoothing) base.smoothing = *s.smoothing;
+}
+
+[[noreturn]] void EmbreeFailure(RTCDevice device) {
+    throw HostError("Embree failed with error " + std::to_string(rtcGetDeviceError(device)));
+}
+}  // namespace
+
+struct Renderer::State {
+    const LoadedModule &module;
+    HostContext &host;
+    RenderOptions options;
+    RenderStats stats;
+
+    RTCDevice device = nullptr;
+    RTCScene scene = nullptr;
+    std::vector<RenderObject> objects;
+    std::map<std::string, std::unique_ptr<Handler>> handlers;  // shader handlers by server
+    std::vector<ShaderStage> stages;                           // every instance, for cleanup
+    int depth = 0;
+    std::int32_t pixelX = 0, pixelY = 0;
+    double time = 0.0;
+
+    State(const LoadedModule &m, HostContext &h, RenderOptions o) : module(m), host(h), options(o) {}
+
+    ~State() {
+        for (const ShaderStage &stage : stages) {
+            if (stage.handler->shader.cleanup) stage.handler->shader.cleanup(stage.instance);
+            stage.handler->Destroy(stage.instance);
+        }
+        if (scene) rtcReleaseScene(scene);
+        if (device) rtcReleaseDevice(device);
+        host.rayTrace = nullptr;
+        host.illuminate = nullptr;
+    }
+
+    const Handler &ShaderHandlerOf(const std::string &server) {
+        auto found = handlers.find(server);
+        if (found != handlers.end()) return *found->second;
+        const ServerRow *row = module.Find("ShaderHandler", server);
+        if (!row) throw HostError("the scene names an unknown shader \"" + server + "\"");
+        auto handler = std::make_unique<Handler>(module, *row);
+        return *handlers.emplace(server, std::move(handler)).first->second;
+    }
+
+    ShaderStage MakeStage(const ServerUse &use) {
+        const Handler &handler = ShaderHandlerOf(use.server);
+        Instance instance = handler.Create();
+        if (!instance) throw HostError("shader \"" + use.server + "\" could not create an instance");
+        handler.Load(instance, use.records);
+        if (handler.shader.init) handler.shader.init(instance);
+        stages.push_back({&handler, instance});
+        return stages.back();
+    }
+
+    void LoadObject(const SceneItem &item) {
+        RenderObject object{&item, {}, {}, {}};
+        if (!item.meshFile.empty()) {
+            object.mesh = LoadMeshFile(item.meshFile);
+        } else if (!item.primitive.empty()) {
+            object.mesh = MakePrimitive(item.primitive, item.primitiveSize);
+        } else {
+            return;  // an object without geometry (a null) renders nothing
+        }
+        for (const SurfaceSettings &settings : item.surfaces) {
+            bool found = false;
+            for (SurfaceBase &base : object.mesh.surfaces) {
+                if (base.name == settings.name) {
+                    ApplySettings(base, settings);
+                    found = true;
+                }
+            }
+            if (!found) {
+                throw SceneError("object \"" + item.name + "\" has no surface \"" + settings.name + "\"");
+            }
+        }
+        object.mesh.ComputeNormals();
+        for (const SurfaceBase &base : object.mesh.surfaces) {
+            RenderSurface surface{base, {}};
+            for (const SurfaceSettings &settings : item.surfaces) {
+                if (settings.name != base.name) continue;
+                for (const ServerUse &use : settings.shaders) surface.shaders.push_back(MakeStage(use));
+            }
+            object.surfaces.push_back(std::move(surface));
+        }
+        objects.push_back(std::move(object));
+    }
+
+    // The scene's geometry at a time, in world space.
+    void BuildScene() {
+        if (scene) rtcReleaseScene(scene);
+        scene = rtcNewScene(device);
+        for (unsigned id = 0; id < objects.size(); ++id) {
+            RenderObject &object = objects[id];
+            const Mesh &mesh = object.mesh;
+            RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
+            auto *vertices = static_cast<float *>(rtcSetNewGeometryBuffer(
+                geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, 3 * sizeof(float),
+                std::max<std::size_t>(mesh.points.size(), 1)));
+            auto *indices = static_cast<unsigned *>(rtcSetNewGeometryBuffer(
+                geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(unsigned),
+                std::max<std::size_t>(mesh.triangles.size(), 1)));
+            if (!vertices || !indices) EmbreeFailure(device);
+            for (std::size_t i = 0; i < mesh.points.size(); ++i) {
+                const Vec3f &p = mesh.points[i];
+                const Vec3 w = host.scene.PointToWorld(*object.item, {p[0], p[1], p[2]}, time);
+                for (int c = 0; c < 3; ++c) vertices[i * 3 + c] = static_cast<float>(w[c]);
+            }
+            for (std::size_t t = 0; t < mesh.triangles.size(); ++t) {
+                for (int c = 0; c < 3; ++c) indices[t * 3 + c] = mesh.triangles[t].v[c];
+            }
+            if (mesh.triangles.empty()) {
+                vertices[0] = vertices[1] = vertices[2] = 0;
+                indices[0] = indices[1] = indices[2] = 0;
+            }
+            object.worldNormals.resize(mesh.cornerNormals.size());
+            for (std::size_t i = 0; i < mesh.cornerNormals.size(); ++i) {
+                const Vec3f &n = mesh.cornerNormals[i];
+                const Vec3 w = host.scene.NormalToWorld(*object.item, {n[0], n[1], n[2]}, time);
+                object.worldNormals[i] = {static_cast<float>(w[0]), static_cast<float>(w[1]),
+                                          static_cast<float>(w[2])};
+            }
+            rtcCommitGeometry(geometry);
+            rtcAttachGeometryByID(scene, geometry, id);
+            rtcReleaseGeometry(geometry);
+        }
+        rtcCommitScene(scene);
+    }
+
+    Hit Intersect(const Vec3 &origin, const Vec3 &direction, double far) {
+        RTCIntersectContext context;
+        rtcInitIntersectContext(&context);
+        RTCRayHit rh{};
+        rh.ray.org_x = static_cast<float>(origin[0]);
+        rh.ray.org_y = static_cast<float>(origin[1]);
+        rh.ray.org_z = static_cast<float>(origin[2]);
+        rh.ray.dir_x = static_cast<float>(direction[0]);
+        rh.ray.dir_y = static_cast<float>(direction[1]);
+        rh.ray.dir_z = static_cast<float>(direction[2]);
+        rh.ray.tnear = RayEpsilon;
+        rh.ray.tfar = static_cast<float>(far);
+        rh.ray.mask = 0xFFFFFFFFu;
+        rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+        rtcIntersect1(scene, &context, &rh);
+        Hit hit;
+        if (rh.hit.geomID == RTC_INVALID_GEOMETRY_ID) return hit;
+        hit.distance = rh.ray.tfar;
+        hit.object = rh.hit.geomID;
+        hit.triangle = rh.hit.primID;
+        hit.u = rh.hit.u;
+        hit.v = rh.hit.v;
+        return hit;
+    }
+
+    bool Occluded(const Vec3 &origin, const Vec3 &direction, double far) {
+        ++stats.shadowRays;
+        RTCIntersectContext context;
+        rtcInitIntersectContext(&context);
+        RTCRay ray{};
+        ray.org_x = static_cast<float>(origin[0]);
+        ray.org_y = static_cast<float>(origin[1]);
+        ray.org_z = static_cast<float>(origin[2]);
+        ray.dir_x = static_cast<float>(direction[0]);
+        ray.dir_y = static_cast<float>(direction[1]);
+        ray.dir_z = static_cast<float>(direction[2]);
+        ray.tnear = RayEpsilon;
+        ray.tfar = static_cast<float>(far);
+        ray.mask = 0xFFFFFFFFu;
+        rtcOccluded1(scene, &context, &ray);
+        return ray.tfar < 0;  // Embree marks a blocked ray with -inf
+    }
+
+    // The light arriving at a point, after ray-traced shadows.
+    bool Illuminate(ItemId light, const double position[3], double direction[3], double color[3]) {
+        if (!SceneIlluminate(host.scene, light, time, position, direction, color)) return false;
+        const SceneItem *item = host.scene.Find(light);
+        if (!item || !item->shadows) return true;
+        const Vec3 point{position[0], position[1], position[2]};
+        const Vec3 toLight{-direction[0], -direction[1], -direction[2]};
+        double far = std::numeric_limits<float>::max();
+        if (item->lightType != LightType::Distant) {
+            far = std::sqrt(Dot(Sub(host.scene.WorldPosition(*item, time), point),
+                                Sub(host.scene.WorldPosition(*item, time), point))) - RayEpsilon;
+        }
+        if (Occluded(point, toLight, far)) {
+            for (int i = 0; i < 3; ++i) color[i] = 0.0;
+            return false;
+        }
+        return true;
+    }
+
+    ShadingSample SampleAt(const Hit &hit, const Vec3 &origin, const Vec3 &direction) {
+        const RenderObject &object = objects[hit.object];
+        const MeshTriangle &tri = object.mesh.triangles[hit.triangle];
+        const RenderSurface &surface = object.surfaces[tri.surface];
+        const Vec3f *n = &object.worldNormals[hit.triangle * 3];
+        const double w = 1.0 - hit.u - hit.v;
+        Vec3 normal = Unit({w * n[0][0] + hit.u * n[1][0] + hit.v * n[2][0],
+                            w * n[0][1] + hit.u * n[1][1] + hit.v * n[2][1],
+                            w * n[0][2] + hit.u * n[1][2] + hit.v * n[2][2]});
+        if (Dot(normal, direction) > 0) normal = Mul(normal, -1.0);  // face the ray
+        const Vec3 position = Add(origin, Mul(direction, hit.distance));
+
+        ShadingSample s{};
+        s.pixelX = pixelX;
+        s.pixelY = pixelY;
+        for (int i = 0; i < 3; ++i) {
+            s.worldPosition[i] = position[i];
+            s.raySource[i] = origin[i];
+            s.normal[i] = normal[i];
+            s.color[i] = surface.base.color[i];
+        }
+        s.cosine = std::max(0.0, -Dot(direction, normal));
+        s.object = object.item->id;
+        s.luminosity = surface.base.luminosity;
+        s.diffuse = surface.base.diffuse;
+        s.specular = surface.base.specular;
+        s.mirror = surface.base.mirror;
+        s.transparency = surface.base.transparency;
+        s.roughness = surface.base.glossiness > 0 ? 1.0 / surface.base.glossiness : 1.0;
+        s.illuminate = HostIlluminate;
+        s.rayTrace = HostRayTrace;
+        return s;
+    }
+
+    // The host's own lighting from what the shaders left in the sample.
+    Vec3 Light(const ShadingSample &s, const Vec3 &direction) {
+        const Vec3 normal{s.normal[0], s.normal[1], s.normal[2]};
+        const Vec3 color{s.color[0], s.color[1], s.color[2]};
+        Vec3 result = Mul(color, s.luminosity);
+        const Vec3 toViewer = Mul(direction, -1.0);
+        for (const SceneItem &light : host.scene.Items(ItemKindLight)) {
+            double travel[3], lc[3];
+            if (!Illuminate(light.id, s.worldPosition, travel, lc)) continue;
+            const Vec3 toLight{-travel[0], -travel[1], -travel[2]};
+            const double diffuse = std::max(0.0, Dot(normal, toLight));
+            if (!(light.flags & LightFlagNoDiffuse)) {
+                for (int i = 0; i < 3; ++i) result[i] += color[i] * s.diffuse * diffuse * lc[i];
+            }
+            if (s.specular > 0 && !(light.flags & LightFlagNoSpecular) && diffuse > 0) {
+                const double ch = std::max(0.0, Dot(normal, Unit(Add(toLight, toViewer))));
+                const double exponent = s.roughness > 0 ? 1.0 / s.roughness : 1.0;
+                const double highlight = s.specular * std::pow(ch, exponent);
+                for (int i = 0; i < 3; ++i) result[i] += highlight * lc[i];
+            }
+        }
+        const Vec3 &ambient = host.scene.settings.ambient;
+        for (int i = 0; i < 3; ++i) result[i] += ambient[i] * color[i] * s.diffuse;
+        return result;
+    }
+
+    // Follows a ray: the colour it sees and the distance to the hit, -1 for none.
+    double Trace(const Vec3 &origin, const Vec3 &direction, Vec3 &color) {
+        const Hit hit = Intersect(origin, direction, std::numeric_limits<float>::max());
+        if (hit.distance < 0) {
+            color = host.scene.settings.background;
+            return -1.0;
+        }
+        ShadingSample s = SampleAt(hit, origin, direction);
+        const RenderObject &object = objects[hit.object];
+        const RenderSurface &surface = object.surfaces[object.mesh.triangles[hit.triangle].surface];
+        const bool deeper = depth < options.maxDepth;
+        if (deeper) {
+            ++depth;
+            for (const ShaderStage &stage : surface.shaders) stage.handler->shader.evaluate(stage.instance, &s);
+            --depth;
+        }
+        color = Light(s, direction);
+        if (deeper && s.mirror > 0) {
+            const Vec3 normal{s.normal[0], s.normal[1], s.normal[2]};
+            const Vec3 reflected = Sub(direction, Mul(normal, 2.0 * Dot(direction, normal)));
+            Vec3 seen;
+            Secondary({s.worldPosition[0], s.worldPosition[1], s.worldPosition[2]}, reflected, seen);
+            for (int i = 0; i < 3; ++i) color[i] = color[i] * (1.0 - s.mirror) + seen[i] * s.mirror;
+        }
+        if (deeper && s.transparency > 0) {
+            Vec3 behind;
+            Secondary({s.worldPosition[0], s.worldPosition[1], s.worldPosition[2]}, direction, behind);
+            const double t = std::min(1.0, s.transparency);
+            for (int i = 0; i < 3; ++i) color[i] = color[i] * (1.0 - t) + behind[i] * t;
+        }
+        return hit.distance;
+    }
+
+    double Secondary(const Vec3 &origin, const Vec3 &direction, Vec3 &color) {
+        ++stats.secondaryRays;
+        ++depth;
+        const double distance = Trace(origin, Unit(direction), color);
+        --depth;
+        return distance;
+    }
+
+    // The shaders' ray-trace function.
+    double ShaderRay(const double start[3], const double direction[3], double color[3]) {
+        Vec3 seen{0, 0, 0};
+        double distance = -1.0;
+        if (depth < options.maxDepth) {
+            distance = Secondary({start[0], start[1], start[2]}, {direction[0], direction[1], direction[2]}, seen);
+        } else {
+            seen = host.scene.settings.background;
+        }
+        for (int i = 0; i < 3; ++i) color[i] = seen[i];
+        return distance;
+    }
+
+    // The camera's ray through a point of the image (pixel units from the top left).
+    void CameraRay(double px, double py, Vec3 &origin, Vec3 &direction) {
+        const auto &cameras = host.scene.Items(ItemKindCamera);
+        const SceneSettings &s = host.scene.settings;
+        const double half = s.height / 2.0;
+        Vec3 local{(px - s.width / 2.0) / half, (s.height / 2.0 - py) / half, 3.2};
+        if (cameras.empty()) {
+            origin = {0, 0, 0};
+            direction = Unit(local);
+            return;
+        }
+        const SceneItem &camera = cameras.front();
+        local[2] = camera.zoom;
+        origin = host.scene.WorldPosition(camera, time);
+        const Vec3 tip = host.scene.PointToWorld(camera, Unit(local), time);
+        direction = Unit(Sub(tip, origin));
+    }
+};
+
+Renderer::Renderer(const LoadedModule &module, HostContext &host, RenderOptions options)
+    : state_(std::make_unique<State>(module, host, options)) {
+    State &s = *state_;
+    s.options.antialias = std::clamp(s.options.antialias, 1, 16);
+    s.device = rtcNewDevice("threads=1");
+    if (!s.device) throw HostError("Embree could not start");
+    for (const SceneItem &item : host.scene.Items(ItemKindObject)) s.LoadObject(item);
+    host.rayTrace = [this](const double start[3], const double direction[3], double color[3]) {
+        return state_->ShaderRay(start, direction, color);
+    };
+    host.illuminate = [this](ItemId light, const double position[3], double direction[3],
+                             double color[3]) {
+        return state_->Illuminate(light, position, direction, color);
+    };
+}
+
+Renderer::~Renderer() = default;
+
+const RenderStats &Renderer::stats() const { return state_->stats; }
+
+Frame Renderer::RenderFrame(std::int32_t frameNumber) {
+    State &s = *state_;
+    const SceneSettings &settings = s.host.scene.settings;
+    s.time = frameNumber / settings.framesPerSecond;
+    s.host.time = s.time;
+    for (const ShaderStage &stage : s.stages) {
+        if (stage.handler->shader.newTime) stage.handler->shader.newTime(stage.instance, frameNumber, s.time);
+    }
+    s.BuildScene();
+
+    Frame frame(settings.width, settings.height);
+    const int n = s.options.antialias;
+    for (std::int32_t y = 0; y < settings.height; ++y) {
+        for (std::int32_t x = 0; x < settings.width; ++x) {
+            s.pixelX = x;
+            s.pixelY = y;
+            Vec3 sum{0, 0, 0};
+            for (int j = 0; j < n; ++j) {
+                for (int i = 0; i < n; ++i) {
+                    Vec3 origin, direction, color;
+                    s.CameraRay(x + (i + 0.5) / n, y + (j + 0.5) / n, origin, direction);
+                    ++s.stats.cameraRays;
+                    s.depth = 0;
+                    s.Trace(origin, direction, color);
+                    sum = Add(sum, color);
+                }
+            }
+            std::uint8_t *pixel = frame.At(x, y);
+            for (int c = 0; c < 3; ++c) {
+                const double v = std::clamp(sum[c] / (n * n), 0.0, 1.0);
+                pixel[c] = static_cast<std::uint8_t>(v * 255.0 + 0.5);
+            }
+            pixel[3] = 255;
+        }
+        if (onRow) onRow(y + 1, settings.height);
+    }
+    return frame;
+}

@@ -1,0 +1,48 @@
+// The stand-in renderer: ray casting with Embree over the scene's meshes, every surface
+// sample shaded through the module's shaders in order, then the host's own lighting from the
+// values the shaders left.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "standin/frames.h"
+#include "standin/host.h"
+#include "standin/module_loader.h"
+
+struct RenderOptions {
+    int antialias = 1;  // N x N samples per pixel
+    int maxDepth = 4;   // mirror, transparency and shader rays stop nesting here
+};
+
+// Every ray the host casts, by kind.
+struct RenderStats {
+    std::uint64_t cameraRays = 0;
+    std::uint64_t shadowRays = 0;
+    std::uint64_t secondaryRays = 0;  // mirror, transparency and the shaders' rays
+    std::uint64_t Total() const { return cameraRays + shadowRays + secondaryRays; }
+};
+
+class Renderer {
+public:
+    // Loads every mesh and activates, creates, loads and initialises every surface shader.
+    // Throws MeshError, SceneError or HostError naming the problem.
+    Renderer(const LoadedModule &module, HostContext &host, RenderOptions options = {});
+    ~Renderer();
+    Renderer(const Renderer &) = delete;
+    Renderer &operator=(const Renderer &) = delete;
+
+    // Renders one frame (newTime for every shader first); image filters are not run here.
+    Frame RenderFrame(std::int32_t frame);
+
+    const RenderStats &stats() const;
+    // Called after every finished row (row, rows).
+    std::function<void(int, int)> onRow;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
