@@ -146,6 +146,7 @@ struct Renderer::State {
     void BuildScene() {
         if (scene) rtcReleaseScene(scene);
         scene = rtcNewScene(device);
+        rtcSetSceneFlags(scene, RTC_SCENE_FLAG_ROBUST);  // no cracks along shared edges
         for (unsigned id = 0; id < objects.size(); ++id) {
             RenderObject &object = objects[id];
             const Mesh &mesh = object.mesh;
