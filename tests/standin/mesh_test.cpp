@@ -192,3 +192,23 @@ TEST(MeshFiles, MissingOrUnreadableFilesNameTheFile) {
     EXPECT_THROW(MakePrimitive("torus", 1), MeshError);
     EXPECT_THROW(MakePrimitive("box", 0), MeshError);
 }
+
+TEST(MeshPolygons, ConcavePolygonsKeepTheirShape) {
+    // An L in the XY plane, 3 units of area, starting at its reflex corner, where a fan of
+    // triangles would spill outside the L.
+    Mesh mesh;
+    for (auto p : std::vector<Vec3f>{{1, 1, 0}, {1, 2, 0}, {0, 2, 0}, {0, 0, 0}, {2, 0, 0}, {2, 1, 0}}) {
+        mesh.points.push_back(p);
+    }
+    AddPolygon(mesh, {0, 1, 2, 3, 4, 5}, 0);
+    ASSERT_EQ(mesh.triangles.size(), 4u);
+    double total = 0;
+    for (const MeshTriangle &t : mesh.triangles) {
+        const Vec3f &a = mesh.points[t.v[0]], &b = mesh.points[t.v[1]], &c = mesh.points[t.v[2]];
+        // Signed area in XY: every triangle turns the polygon's way (counter-clockwise here).
+        const double area = ((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0])) / 2;
+        EXPECT_GT(area, 0);
+        total += area;
+    }
+    EXPECT_DOUBLE_EQ(total, 3.0);
+}
