@@ -1,11 +1,11 @@
 // glimmerhost panel: a server's options panel on an instance loaded from records, played by
 // a script, reported as JSON.
 #include <iostream>
-
 #include <nlohmann/json.hpp>
 
 #include "app/cli.h"
 #include "standin/handler.h"
+#include "standin/panel_snapshot.h"
 #include "standin/panels.h"
 
 using nlohmann::json;
@@ -15,6 +15,7 @@ struct PanelOptions {
     std::string scene, server, className;
     std::vector<std::string> records;
     ScriptOptions script;
+    std::string snapshot;
 };
 
 json ControlValue(const Scene &scene, const ControlState &c) {
@@ -38,8 +39,11 @@ json PanelReport(const Session &session, std::int32_t status, const Handler &han
     report["controls"] = json::array();
     if (panel) {
         for (const auto &c : panel->controls) {
-            report["controls"].push_back({{"type", c->type}, {"label", c->label}, {"x", c->x},
-                                          {"y", c->y}, {"value", ControlValue(session.host->scene, *c)}});
+            report["controls"].push_back({{"type", c->type},
+                                          {"label", c->label},
+                                          {"x", c->x},
+                                          {"y", c->y},
+                                          {"value", ControlValue(session.host->scene, *c)}});
         }
     }
     const bool accepted = panel && panel->accepted;
@@ -55,9 +59,9 @@ json PanelReport(const Session &session, std::int32_t status, const Handler &han
 
 void RunPanel(const GlobalOptions &options, const PanelOptions &opts, const CLI::App &command) {
     Session session = OpenSession(options, opts.scene);
-    const ServerRow &interfaceRow =
-        opts.className.empty() ? RequireRowOfKind(session.module, opts.server, "Interface")
-                               : RequireRow(session.module, opts.className, opts.server);
+    const ServerRow &interfaceRow = opts.className.empty()
+                                        ? RequireRowOfKind(session.module, opts.server, "Interface")
+                                        : RequireRow(session.module, opts.className, opts.server);
     const std::string handlerClass = HandlerClassOf(interfaceRow.className);
     const ServerRow &handlerRow = RequireRow(session.module, handlerClass, opts.server);
     const Handler handler(session.module, handlerRow, options.activationVersion);
@@ -71,7 +75,12 @@ void RunPanel(const GlobalOptions &options, const PanelOptions &opts, const CLI:
     const std::int32_t status =
         interfaceRow.activate(version, HostContext::Global, instance, nullptr);
     const PanelState *panel = session.host->panels().LastOpened();
-    if (panel && !panel->scriptError.empty()) throw UsageError("panel script: " + panel->scriptError);
+    if (panel && !panel->scriptError.empty())
+        throw UsageError("panel script: " + panel->scriptError);
+    if (!opts.snapshot.empty()) {
+        if (!panel) throw UsageError("--snapshot: the server opened no panel");
+        WritePanelSnapshot(*panel, session.host->scene, opts.snapshot);
+    }
     std::cout << PanelReport(session, status, handler, instance).dump(2) << "\n";
 }
 }  // namespace
@@ -86,5 +95,7 @@ void AddPanelCommand(CLI::App &app, const GlobalOptions &options) {
                         "Interface class (default: the server's first interface)");
     command->add_option("--record", opts->records, "A stored record for load, in order");
     AddScriptOptions(*command, opts->script);
+    command->add_option("--snapshot", opts->snapshot,
+                        "Draw the panel as it was left (labels, values, drawings) to a PNG file");
     command->callback([&options, opts, command] { RunPanel(options, *opts, *command); });
 }

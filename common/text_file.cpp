@@ -1,6 +1,8 @@
 #include "common/text_file.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 bool ReadTextFile(const char *path, std::string &text) {
     text.clear();
@@ -23,5 +25,10 @@ bool WriteTextFile(const char *path, const std::string &text) {
         if (c == '\n') ok = ok && std::fputc('\r', file) != EOF;
         ok = ok && std::fputc(c, file) != EOF;
     }
-    return std::fclose(file) == 0 && ok;
+    const bool closed = std::fclose(file) == 0;
+    if (closed && ok) return true;
+    // A file that could not be written whole is not left behind half-written.
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path, error)) std::remove(path);
+    return false;
 }

@@ -8,5 +8,5 @@
 bool ReadTextFile(const char *path, std::string &text);
 
 // Writes text with every LF written as CR LF, replacing any file of that name; false when the
-// file cannot be created or written.
+// file cannot be created or written, and then no partly written file is left.
 bool WriteTextFile(const char *path, const std::string &text);

@@ -1,7 +1,9 @@
 #include "common/text_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -30,4 +32,20 @@ TEST(TextFile, WritesCrLfAndReadsEitherLineEnd) {
 
     EXPECT_FALSE(ReadTextFile((path + ".missing").c_str(), text));
     EXPECT_FALSE(WriteTextFile("/nonexistent-dir/x.txt", "x"));
+}
+
+TEST(TextFile, AFileThatCannotBeWrittenWholeIsRemoved) {
+    const std::string path = testing::TempDir() + "text_file_partial.txt";
+    // Files may grow to 16 bytes only; writing more fails instead of raising SIGXFSZ.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = WriteTextFile(path.c_str(), std::string(8192, 'x'));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(std::ifstream(path).good());
 }
