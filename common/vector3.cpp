@@ -81,34 +81,35 @@ Vector3 Vector3::Reflect(const Vector3 &normal, double c) const {
     return Normalized().Subtract(normal.Normalized().Scale(-2.0 * c));
 }
 
-void Vector3::RotateX(double degrees) {
-    const double r = Radians(degrees);
-    const double c = std::cos(r), s = std::sin(r);
-    const double ny = y * c - z * s;
-    const double nz = y * s + z * c;
+DegreeRotation::DegreeRotation(double d)
+    : degrees(d), cosine(std::cos(Radians(d))), sine(std::sin(Radians(d))) {}
+
+void Vector3::RotateX(double degrees) { RotateX(DegreeRotation(degrees)); }
+void Vector3::RotateY(double degrees) { RotateY(DegreeRotation(degrees)); }
+void Vector3::RotateZ(double degrees) { RotateZ(DegreeRotation(degrees)); }
+
+void Vector3::RotateX(const DegreeRotation &r) {
+    const double ny = y * r.cosine - z * r.sine;
+    const double nz = y * r.sine + z * r.cosine;
     y = ny;
     z = nz;
-    angleX += degrees;
+    angleX += r.degrees;
 }
 
-void Vector3::RotateY(double degrees) {
-    const double r = Radians(degrees);
-    const double c = std::cos(r), s = std::sin(r);
-    const double nx = x * c + z * s;
-    const double nz = z * c - x * s;
+void Vector3::RotateY(const DegreeRotation &r) {
+    const double nx = x * r.cosine + z * r.sine;
+    const double nz = z * r.cosine - x * r.sine;
     x = nx;
     z = nz;
-    angleY += degrees;
+    angleY += r.degrees;
 }
 
-void Vector3::RotateZ(double degrees) {
-    const double r = Radians(degrees);
-    const double c = std::cos(r), s = std::sin(r);
-    const double nx = x * c + y * s;
-    const double ny = y * c - x * s;
+void Vector3::RotateZ(const DegreeRotation &r) {
+    const double nx = x * r.cosine + y * r.sine;
+    const double ny = y * r.cosine - x * r.sine;
     x = nx;
     y = ny;
-    angleZ += degrees;
+    angleZ += r.degrees;
 }
 
 double Vector3::Heading() const { return std::atan2(x, z) * 180.0 / Pi; }

@@ -1,6 +1,13 @@
 // A 3-D vector of 64-bit floats with a cached length and degree-based rotation bookkeeping.
 #pragma once
 
+// A rotation by degrees with its cosine and sine worked out once, exactly as the Rotate
+// operations work them out, so that one rotation applied to many vectors stays bit-identical.
+struct DegreeRotation {
+    explicit DegreeRotation(double degrees);
+    double degrees, cosine, sine;
+};
+
 class Vector3 {
 public:
     double x = 0.0, y = 0.0, z = 0.0;
@@ -32,6 +39,9 @@ public:
     void RotateX(double degrees);
     void RotateY(double degrees);
     void RotateZ(double degrees);
+    void RotateX(const DegreeRotation &rotation);
+    void RotateY(const DegreeRotation &rotation);
+    void RotateZ(const DegreeRotation &rotation);
 
     double Heading() const;
     double Pitch() const;
