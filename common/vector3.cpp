@@ -37,12 +37,6 @@ Vector3 &Vector3::operator=(const double values[3]) {
     return *this;
 }
 
-void Vector3::ToArray(double values[3]) const {
-    values[0] = x;
-    values[1] = y;
-    values[2] = z;
-}
-
 double Vector3::Length() {
     length = std::sqrt(x * x + y * y + z * z);
     return length;
@@ -87,30 +81,6 @@ DegreeRotation::DegreeRotation(double d)
 void Vector3::RotateX(double degrees) { RotateX(DegreeRotation(degrees)); }
 void Vector3::RotateY(double degrees) { RotateY(DegreeRotation(degrees)); }
 void Vector3::RotateZ(double degrees) { RotateZ(DegreeRotation(degrees)); }
-
-void Vector3::RotateX(const DegreeRotation &r) {
-    const double ny = y * r.cosine - z * r.sine;
-    const double nz = y * r.sine + z * r.cosine;
-    y = ny;
-    z = nz;
-    angleX += r.degrees;
-}
-
-void Vector3::RotateY(const DegreeRotation &r) {
-    const double nx = x * r.cosine + z * r.sine;
-    const double nz = z * r.cosine - x * r.sine;
-    x = nx;
-    z = nz;
-    angleY += r.degrees;
-}
-
-void Vector3::RotateZ(const DegreeRotation &r) {
-    const double nx = x * r.cosine + y * r.sine;
-    const double ny = y * r.cosine - x * r.sine;
-    x = nx;
-    y = ny;
-    angleZ += r.degrees;
-}
 
 double Vector3::Heading() const { return std::atan2(x, z) * 180.0 / Pi; }
 

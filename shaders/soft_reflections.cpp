@@ -33,8 +33,8 @@ double ClipDistance(double distance, float falloff) {
     return distance < limit ? distance : limit;
 }
 
-// The work arrays of one evaluation: per ray its colour and its two clipped distances, plus
-// the azimuth rotations that every ring repeats. All are freed together.
+// The work arrays of one evaluation in one block: per ray its colour and its two clipped
+// distances, plus, when there are several rings, the azimuth rotations that every ring repeats.
 struct RayWork {
     double *colors = nullptr;
     double *reflectivityDistances = nullptr;
@@ -44,25 +44,24 @@ struct RayWork {
     RayWork() = default;
     RayWork(const RayWork &) = delete;
     RayWork &operator=(const RayWork &) = delete;
-    ~RayWork() {
-        std::free(colors);
-        std::free(reflectivityDistances);
-        std::free(transparencyDistances);
-        std::free(azimuths);
-    }
+    ~RayWork() { std::free(colors); }
 
-    bool Allocate(std::size_t count, std::size_t radialSamples) {
-        colors = static_cast<double *>(AllocateBlock(3 * count * sizeof(double)));
-        if (!colors) return false;
+    bool Allocate(std::size_t count, const SoftReflectionsInstance &s) {
+        const std::size_t azimuthCount = s.angleSteps >= 2 ? s.radialSamples : 0;
+        static_assert(sizeof(DegreeRotation) == 3 * sizeof(double), "rotations pack as doubles");
+        void *block = AllocateBlock((5 * count + 3 * azimuthCount) * sizeof(double));
+        if (!block) return false;
+        colors = static_cast<double *>(block);
+        reflectivityDistances = colors + 3 * count;
+        transparencyDistances = reflectivityDistances + count;
         // A host that leaves a colour unfilled contributes black.
         for (std::size_t i = 0; i < 3 * count; ++i) colors[i] = 0.0;
-        reflectivityDistances = static_cast<double *>(AllocateBlock(count * sizeof(double)));
-        if (!reflectivityDistances) return false;
-        transparencyDistances = static_cast<double *>(AllocateBlock(count * sizeof(double)));
-        if (!transparencyDistances) return false;
-        if (radialSamples == 0) return true;
-        azimuths = static_cast<DegreeRotation *>(AllocateBlock(radialSamples * sizeof(DegreeRotation)));
-        return azimuths != nullptr;
+        if (azimuthCount == 0) return true;
+        azimuths = reinterpret_cast<DegreeRotation *>(transparencyDistances + count);
+        for (std::uint32_t j = 0; j < azimuthCount; ++j) {
+            new (&azimuths[j]) DegreeRotation(j * s.radialAngle);
+        }
+        return true;
     }
 };
 
@@ -80,9 +79,6 @@ void CastConeRays(const SoftReflectionsInstance &s, ShadingSample *sample, const
                   RayWork &work) {
     const DegreeRotation pitchBack(-mirror.Pitch());
     const DegreeRotation heading(mirror.Heading());
-    for (std::uint32_t j = 0; j < s.radialSamples; ++j) {
-        new (&work.azimuths[j]) DegreeRotation(j * s.radialAngle);
-    }
     // Init leaves the percentage between 50 and 100; a draw needs at least 1.
     std::int32_t percent = TruncateToInt32(s.jitterPercent);
     if (percent < 1 || percent > 65535) percent = 100;
@@ -90,15 +86,15 @@ void CastConeRays(const SoftReflectionsInstance &s, ShadingSample *sample, const
     double direction[3];
     for (std::uint32_t i = 1; i <= s.angleSteps; ++i) {
         const double ringTilt = i * s.stepAngle;
-        const DegreeRotation plainTilt(s.jitteredSampling ? 0.0 : ringTilt);
+        // Unjittered rays of a ring share their tilt (sin 0 and cos 0 cost next to nothing).
+        const DegreeRotation sharedTilt(s.jitteredSampling ? 0.0 : ringTilt);
         for (std::uint32_t j = 0; j < s.radialSamples; ++j) {
-            const DegreeRotation tilt =
-                s.jitteredSampling
-                    ? DegreeRotation(ringTilt * JitterFactor(static_cast<std::uint16_t>(percent)))
-                    : plainTilt;
             Vector3 ray(0.0, 0.0, 1.0);
-            ray.RotateX(tilt);
-            ray.RotateZ(work.azimuths[j]);
+            ray.RotateX(s.jitteredSampling
+                            ? DegreeRotation(ringTilt *
+                                             JitterFactor(static_cast<std::uint16_t>(percent)))
+                            : sharedTilt);
+            ray.RotateZ(work.azimuths ? work.azimuths[j] : DegreeRotation(j * s.radialAngle));
             ray.RotateX(pitchBack);
             ray.RotateY(heading);
             ray.ToArray(direction);
@@ -205,7 +201,7 @@ void Evaluate(Instance instance, ShadingSample *sample) {
 
     const std::size_t count = std::size_t{s.radialSamples} * s.angleSteps + 1;
     RayWork work;
-    if (!work.Allocate(count, s.radialSamples)) return;
+    if (!work.Allocate(count, s)) return;
 
     // The mirror ray, then the cone around it.
     double direction[3];

@@ -220,17 +220,18 @@ TEST_F(SoftReflections, SamplesItCannotShadeStayUntouched) {
     gone.object = 9999;
     unchanged("object not in the scene", "", gone);
 
-    // Every allocation of the evaluation failing in turn.
-    for (int allowed = 0; allowed < 4; ++allowed) {
+    // The evaluation's work memory cannot be had.
+    for (const char *record : {"3 100 6 0 0 0 1 1 0 0", "3 100 6 0 0 0 1 3 0 0"}) {
         Instance instance = shader.Create();
         OwnedInstance owned(shader, instance);
+        shader.Load(instance, {record});
         shader.shader.init(instance);
         ShadingSample sample = Sample();
         const ShadingSample before = sample;
-        FailAllocationsAfter(allowed);
+        FailAllocationsAfter(0);
         shader.shader.evaluate(instance, &sample);
         FailAllocationsAfter(-1);
-        EXPECT_EQ(std::memcmp(&before, &sample, sizeof sample), 0) << allowed;
+        EXPECT_EQ(std::memcmp(&before, &sample, sizeof sample), 0) << record;
     }
 
     host->Withdraw(ServiceItemInfo);
