@@ -37,12 +37,6 @@ Vector3 &Vector3::operator=(const double values[3]) {
     return *this;
 }
 
-void Vector3::ToArray(double values[3]) const {
-    values[0] = x;
-    values[1] = y;
-    values[2] = z;
-}
-
 double Vector3::Length() {
     length = std::sqrt(x * x + y * y + z * z);
     return length;
@@ -81,35 +75,12 @@ Vector3 Vector3::Reflect(const Vector3 &normal, double c) const {
     return Normalized().Subtract(normal.Normalized().Scale(-2.0 * c));
 }
 
-void Vector3::RotateX(double degrees) {
-    const double r = Radians(degrees);
-    const double c = std::cos(r), s = std::sin(r);
-    const double ny = y * c - z * s;
-    const double nz = y * s + z * c;
-    y = ny;
-    z = nz;
-    angleX += degrees;
-}
+DegreeRotation::DegreeRotation(double d)
+    : degrees(d), cosine(std::cos(Radians(d))), sine(std::sin(Radians(d))) {}
 
-void Vector3::RotateY(double degrees) {
-    const double r = Radians(degrees);
-    const double c = std::cos(r), s = std::sin(r);
-    const double nx = x * c + z * s;
-    const double nz = z * c - x * s;
-    x = nx;
-    z = nz;
-    angleY += degrees;
-}
-
-void Vector3::RotateZ(double degrees) {
-    const double r = Radians(degrees);
-    const double c = std::cos(r), s = std::sin(r);
-    const double nx = x * c + y * s;
-    const double ny = y * c - x * s;
-    x = nx;
-    y = ny;
-    angleZ += degrees;
-}
+void Vector3::RotateX(double degrees) { RotateX(DegreeRotation(degrees)); }
+void Vector3::RotateY(double degrees) { RotateY(DegreeRotation(degrees)); }
+void Vector3::RotateZ(double degrees) { RotateZ(DegreeRotation(degrees)); }
 
 double Vector3::Heading() const { return std::atan2(x, z) * 180.0 / Pi; }
 

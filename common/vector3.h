@@ -1,6 +1,13 @@
 // A 3-D vector of 64-bit floats with a cached length and degree-based rotation bookkeeping.
 #pragma once
 
+// A rotation by degrees with its cosine and sine worked out once, exactly as the Rotate
+// operations work them out, so that one rotation applied to many vectors stays bit-identical.
+struct DegreeRotation {
+    explicit DegreeRotation(double degrees);
+    double degrees, cosine, sine;
+};
+
 class Vector3 {
 public:
     double x = 0.0, y = 0.0, z = 0.0;
@@ -16,7 +23,11 @@ public:
     // Components from a host vector; the angle sums stay.
     Vector3 &operator=(const double values[3]);
 
-    void ToArray(double values[3]) const;
+    void ToArray(double values[3]) const {
+        values[0] = x;
+        values[1] = y;
+        values[2] = z;
+    }
 
     double Length();
     double Dot(const Vector3 &other) const;
@@ -32,6 +43,28 @@ public:
     void RotateX(double degrees);
     void RotateY(double degrees);
     void RotateZ(double degrees);
+    // Inline: shaders apply them per ray.
+    void RotateX(const DegreeRotation &r) {
+        const double ny = y * r.cosine - z * r.sine;
+        const double nz = y * r.sine + z * r.cosine;
+        y = ny;
+        z = nz;
+        angleX += r.degrees;
+    }
+    void RotateY(const DegreeRotation &r) {
+        const double nx = x * r.cosine + z * r.sine;
+        const double nz = z * r.cosine - x * r.sine;
+        x = nx;
+        z = nz;
+        angleY += r.degrees;
+    }
+    void RotateZ(const DegreeRotation &r) {
+        const double nx = x * r.cosine + y * r.sine;
+        const double ny = y * r.cosine - x * r.sine;
+        x = nx;
+        y = ny;
+        angleZ += r.degrees;
+    }
 
     double Heading() const;
     double Pitch() const;
