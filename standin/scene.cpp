@@ -84,6 +84,22 @@ std::vector<MotionKey> ReadKeys(const json &value, const std::string &where) {
     return keys;
 }
 
+// {"server": NAME, "records": [TEXT, ...]}; records may be left out.
+HandlerUse ReadHandlerUse(const json &value, const std::string &where) {
+    RequireObject(value, where);
+    HandlerUse use;
+    if (!value.contains("server")) Fail(where, "missing \"server\"");
+    use.server = Text(value["server"], where + ".server");
+    if (value.contains("records")) {
+        const json &records = value["records"];
+        if (!records.is_array()) Fail(where + ".records", "expected an array of strings");
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            use.records.push_back(Text(records[i], where + ".records[" + std::to_string(i) + "]"));
+        }
+    }
+    return use;
+}
+
 LightType ReadLightType(const json &value, const std::string &where) {
     const std::string type = Text(value, where);
     if (type == "distant") return LightType::Distant;
@@ -100,6 +116,18 @@ SceneItem ReadItem(const json &value, std::int32_t kind, const std::string &wher
     item.name = Text(value["name"], where + ".name");
     item.keys = ReadKeys(value, where);
     if (value.contains("parent")) item.parentName = Text(value["parent"], where + ".parent");
+    if (value.contains("motion")) {
+        const json &list = value["motion"];
+        if (!list.is_array()) Fail(where + ".motion", "expected an array of handlers");
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            item.motionHandlers.push_back(
+                ReadHandlerUse(list[i], where + ".motion[" + std::to_string(i) + "]"));
+        }
+    }
+    if (value.contains("replacement")) {
+        if (kind != ItemKindObject) Fail(where + ".replacement", "only objects are replaced");
+        item.replacement = ReadHandlerUse(value["replacement"], where + ".replacement");
+    }
     if (kind == ItemKindLight) {
         if (value.contains("type")) item.lightType = ReadLightType(value["type"], where + ".type");
         if (value.contains("color")) item.color = Vector(value["color"], where + ".color");

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -27,6 +28,12 @@ struct MotionKey {
 
 enum class LightType { Distant, Point, Spot };
 
+// A handler server applied to an item, with the stored records its instance loads.
+struct HandlerUse {
+    std::string server;
+    std::vector<std::string> records;
+};
+
 struct SceneItem {
     std::int32_t kind = ItemKindObject;
     ItemId id = 0;
@@ -34,6 +41,8 @@ struct SceneItem {
     std::vector<MotionKey> keys;  // sorted by frame; empty means rest at the origin
     std::string parentName;       // "" for none
     ItemId parent = 0;            // resolved from parentName
+    std::vector<HandlerUse> motionHandlers;  // item-motion handlers, applied in order
+    std::optional<HandlerUse> replacement;   // objects: an object-replacement handler
 
     // Lights.
     LightType lightType = LightType::Distant;
