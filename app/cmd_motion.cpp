@@ -24,7 +24,8 @@ void ParseFrames(const std::string &text, std::int32_t &first, std::int32_t &las
         last = static_cast<std::int32_t>(b);
     }
     if (!ok) {
-        throw UsageError("--frames \"" + text + "\": expected A-B, whole frame numbers with A not above B");
+        throw UsageError("--frames \"" + text +
+                         "\": expected A-B, whole frame numbers with A not above B");
     }
 }
 
@@ -58,8 +59,9 @@ void RunMotion(const GlobalOptions &options, const MotionOptions &opts) {
 void AddMotionCommand(CLI::App &app, const GlobalOptions &options) {
     auto opts = std::make_shared<MotionOptions>();
     CLI::App *command = app.add_subcommand(
-        "motion", "Items' position, rotation (degrees) and scale per frame after their motion "
-                  "handlers, and replacement file names");
+        "motion",
+        "Items' position, rotation (degrees) and scale per frame after their motion "
+        "handlers, and replacement file names");
     command->add_option("scene", opts->scene, "Scene file (JSON)")->required();
     command->add_option("--frames", opts->frames, "Frames A-B (default: the scene's range)");
     command->callback([&options, opts] { RunMotion(options, *opts); });

@@ -1,8 +1,10 @@
 #include "platform/open_document.h"
 
 #ifdef _WIN32
+// clang-format off: the shell's header needs the Windows one first.
 #include <windows.h>
 #include <shellapi.h>
+// clang-format on
 
 bool OpenDocument(const char *path) {
     if (!path) return false;
@@ -11,10 +13,11 @@ bool OpenDocument(const char *path) {
 }
 
 #else
-#include <cerrno>
 #include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+
+#include <cerrno>
 
 extern char **environ;
 

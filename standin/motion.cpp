@@ -95,8 +95,7 @@ void SceneAnimation::DestroyInstances() {
     }
 }
 
-void SceneAnimation::AskReplacement(Use &use, std::int32_t frame, double time,
-                                    ItemFrame &result) {
+void SceneAnimation::AskReplacement(Use &use, std::int32_t frame, double time, ItemFrame &result) {
     ReplacementQuery query{};
     query.objectId = use.item;
     query.currentFrame = use.lastFrame;
@@ -140,7 +139,8 @@ std::vector<ItemFrame> SceneAnimation::Frame(std::int32_t frame) {
             // Degrees as the scene gives them, unless a handler turned the item.
             result.rotationDegrees = own.rotation;
             if (rotationSet) {
-                for (int i = 0; i < 3; ++i) result.rotationDegrees[i] = values.rotation[i] * 180.0 / Pi;
+                for (int i = 0; i < 3; ++i)
+                    result.rotationDegrees[i] = values.rotation[i] * 180.0 / Pi;
             }
             for (Use &use : replacements_) {
                 if (use.item == item.id) AskReplacement(use, frame, time, result);

@@ -37,8 +37,7 @@ const MeasureKind &KindOf(Measure measure) {
          "Light:",
          ItemKindLight,
          "Object:",
-         {"Delta X (light - object):", "Delta Y (light - object):",
-          "Delta Z (light - object):"}},
+         {"Delta X (light - object):", "Delta Y (light - object):", "Delta Z (light - object):"}},
     };
     return kinds[static_cast<int>(measure)];
 }
@@ -128,7 +127,8 @@ std::int32_t RunMeasure(HostGlobalFunc global) {
     PanelControl *slider = panels->addControl(
         panel, "SliderControl", SliderDesc(150, scene->firstFrame, lastPlusOne), "Frame ");
     SetControlCallback(slider, ControlEventCallback, AsCallback(&Callbacks<M>::SliderMoved));
-    for (const char *label : kind.readouts) panels->addControl(panel, "FloatControl", FloatDesc(), label);
+    for (const char *label : kind.readouts)
+        panels->addControl(panel, "FloatControl", FloatDesc(), label);
     panels->addControl(panel, "FloatControl", FloatDesc(), "Absolute distance:");
 
     SetPanelCallback(panels, panel, PanelDrawCallback, AsCallback(&Callbacks<M>::Draw));

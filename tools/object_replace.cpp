@@ -124,7 +124,9 @@ void Evaluate(Instance instance, ReplacementQuery *query) {
 
 const char *Description(Instance) { return Title; }
 
-const ItemId *UseItems(Instance instance) { return SingleItemList(AsReplace(instance)->controlItem); }
+const ItemId *UseItems(Instance instance) {
+    return SingleItemList(AsReplace(instance)->controlItem);
+}
 
 void ChangeId(Instance instance, const ItemId *ids) {
     if (ids) AsReplace(instance)->controlItem = ids[1];
@@ -193,8 +195,8 @@ void ReadPanel(const PanelServices *panels, PanelId panel, ObjectReplaceInstance
 
 }  // namespace
 
-std::int32_t ActivateObjectReplaceHandler(std::int32_t version, HostGlobalFunc global,
-                                          void *local, void * /*serverData*/) {
+std::int32_t ActivateObjectReplaceHandler(std::int32_t version, HostGlobalFunc global, void *local,
+                                          void * /*serverData*/) {
     ObjReplacementHandler handler{};
     handler.create = Create;
     handler.destroy = Destroy;

@@ -82,8 +82,8 @@ const ItemId *UseItems(Instance instance) {
 
 }  // namespace
 
-std::int32_t ActivateParentObjectHandler(std::int32_t version, HostGlobalFunc global,
-                                         void *local, void * /*serverData*/) {
+std::int32_t ActivateParentObjectHandler(std::int32_t version, HostGlobalFunc global, void *local,
+                                         void * /*serverData*/) {
     ItemMotionHandler handler{};
     handler.create = Create;
     handler.destroy = Destroy;

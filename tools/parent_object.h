@@ -12,7 +12,7 @@ struct ParentObjectInstance {
     TextString controlName;  // as stored in the scene file; looked up at every evaluation
 };
 
-std::int32_t ActivateParentObjectHandler(std::int32_t version, HostGlobalFunc global,
-                                         void *local, void *serverData);
-std::int32_t ActivateParentObjectInterface(std::int32_t version, HostGlobalFunc global,
-                                           void *local, void *serverData);
+std::int32_t ActivateParentObjectHandler(std::int32_t version, HostGlobalFunc global, void *local,
+                                         void *serverData);
+std::int32_t ActivateParentObjectInterface(std::int32_t version, HostGlobalFunc global, void *local,
+                                           void *serverData);

@@ -58,7 +58,8 @@ struct ScriptKey {
 // The keys of the script: as many as there are line ends after the two header lines, ending
 // early at the first data line that cannot be read.
 std::vector<ScriptKey> ReadKeys(const std::string &text) {
-    const std::size_t lineEnds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    const std::size_t lineEnds =
+        static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
     const std::size_t count = lineEnds > 2 ? lineEnds - 2 : 0;
 
     // Header lines, each followed by the tab that begins the next line.

@@ -35,16 +35,15 @@ std::string FlightLines(const ItemInfoFuncs &items, const SceneInfoRecord &scene
         items.param(camera, ItemParamWorldPosition, time, p);
         items.param(camera, ItemParamRotation, time, r);
         // Columns: x, z, y (the host's second and third axes swap), bank, heading, pitch.
-        for (double value : {p[0], p[2], p[1], ScriptDegrees(r[2]), ScriptDegrees(r[0]),
-                             ScriptDegrees(r[1])}) {
+        for (double value :
+             {p[0], p[2], p[1], ScriptDegrees(r[2]), ScriptDegrees(r[0]), ScriptDegrees(r[1])}) {
             lines += '\t';
             lines += FormatG(value);
             lines += ',';
         }
         lines += '\t';
         if (frame != first) {
-            const double dx = p[0] - previous[0], dy = p[1] - previous[1],
-                         dz = p[2] - previous[2];
+            const double dx = p[0] - previous[0], dy = p[1] - previous[1], dz = p[2] - previous[2];
             lines += "(" + FormatG(std::sqrt(dx * dx + dy * dy + dz * dz)) + ")";
         }
         lines += '\n';

@@ -1,6 +1,5 @@
 // glimmerhost run and motion, run as a program on the fixtures in tests/data.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,9 +68,9 @@ void ExpectUsageError(const Outcome &o, const std::string &fragment) {
 }  // namespace
 
 TEST(RunCommand, DistancePanelPlayedByScript) {
-    const Outcome o = Host({"run", "distance_scene.json", "--server", "Glimmerkit_ObjectDistance",
-                            "--set", "First object:=A", "--set", "Second object:=B", "--set",
-                            "Frame =4"});
+    const Outcome o =
+        Host({"run", "distance_scene.json", "--server", "Glimmerkit_ObjectDistance", "--set",
+              "First object:=A", "--set", "Second object:=B", "--set", "Frame =4"});
     ASSERT_EQ(o.status, 0) << o.err;
     const json report = json::parse(o.out);
     EXPECT_EQ(report["status"], 0);
@@ -81,8 +80,12 @@ TEST(RunCommand, DistancePanelPlayedByScript) {
     EXPECT_EQ(panel["title"], "Glimmerkit - Distance measurer");
     // A at (7, 4, 0) at frame 4, B at the origin.
     const std::vector<std::pair<std::string, json>> expected = {
-        {"First object:", "A"},        {"Second object:", "B"},        {"Frame ", 4},
-        {"Delta X (ob1 - ob2):", 7.0}, {"Delta Y (ob1 - ob2):", 4.0},  {"Delta Z (ob1 - ob2):", 0.0},
+        {"First object:", "A"},
+        {"Second object:", "B"},
+        {"Frame ", 4},
+        {"Delta X (ob1 - ob2):", 7.0},
+        {"Delta Y (ob1 - ob2):", 4.0},
+        {"Delta Z (ob1 - ob2):", 0.0},
         {"Absolute distance:", std::sqrt(65.0)}};
     ASSERT_EQ(panel["controls"].size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -97,8 +100,8 @@ TEST(RunCommand, FileRequestsTakeChooseAnswers) {
     fs::create_directories(dir);
     std::ofstream(dir / "fly.scr", std::ios::binary)
         << "Vista Script File\r\n\tCameraX\r\n\t1,\t2,\t3,\t4,\t5,\t6,\t\r\n";
-    const Outcome o = Host({"--choose", (dir / "fly.scr").string(), "run", "--server",
-                            "Glimmerkit_VistaScriptRead"});
+    const Outcome o = Host(
+        {"--choose", (dir / "fly.scr").string(), "run", "--server", "Glimmerkit_VistaScriptRead"});
     ASSERT_EQ(o.status, 0) << o.err;
     const json report = json::parse(o.out);
     EXPECT_EQ(report["status"], 0);
@@ -128,7 +131,8 @@ TEST(RunCommand, BadInputGivesOneErrorLine) {
                      "Nobody");
     ExpectUsageError(Host({"run", "--server", "Glimmerkit_VistaScriptRead", "--press", "OK"}),
                      "no panel");
-    ExpectUsageError(Host({"run", "missing.json", "--server", "Glimmerkit_AboutBox"}), "missing.json");
+    ExpectUsageError(Host({"run", "missing.json", "--server", "Glimmerkit_AboutBox"}),
+                     "missing.json");
 }
 
 TEST(MotionCommand, HandlersMoveAndReplaceObjects) {
@@ -145,8 +149,9 @@ TEST(MotionCommand, HandlersMoveAndReplaceObjects) {
     EXPECT_EQ(rider["scale"], json::array({2.0, 2.0, 2.0}));
     EXPECT_FALSE(rider.contains("replacement"));
     // Key order as documented.
-    EXPECT_EQ(o.out.substr(0, o.out.find('\n')),
-              R"({"frame":0,"item":"Control","position":[10.0,1.0,0.0],"rotation":[90.0,0.0,0.0],"scale":[1.0,1.0,1.0]})");
+    EXPECT_EQ(
+        o.out.substr(0, o.out.find('\n')),
+        R"({"frame":0,"item":"Control","position":[10.0,1.0,0.0],"rotation":[90.0,0.0,0.0],"scale":[1.0,1.0,1.0]})");
     // Control's Y is 1, 2, 3: drop001, drop002, then drop003, which does not exist.
     EXPECT_EQ(lines[2]["replacement"], "replace/drop001.lwo");
     EXPECT_EQ(lines[6]["replacement"], "replace/drop002.lwo");
@@ -169,6 +174,7 @@ TEST(MotionCommand, BadInputGivesOneErrorLine) {
     for (const char *frames : {"3-1", "a-b", "1-", "99999999999-1"}) {
         ExpectUsageError(Host({"motion", "motion_scene.json", "--frames", frames}), "--frames");
     }
-    ExpectUsageError(Host({"motion", "motion_no_server.json"}), "objects[0].motion[0]: missing \"server\"");
+    ExpectUsageError(Host({"motion", "motion_no_server.json"}),
+                     "objects[0].motion[0]: missing \"server\"");
     ExpectUsageError(Host({"motion", "motion_unknown_server.json"}), "Glimmerkit_Nothing");
 }

@@ -12,7 +12,8 @@
 namespace {
 namespace fs = std::filesystem;
 
-constexpr char FailedOpen[] = "Unable to bring up the online documentation.  Please do so manually.";
+constexpr char FailedOpen[] =
+    "Unable to bring up the online documentation.  Please do so manually.";
 
 // A stand-in "xdg-open" first on PATH that records its arguments and exits with `status`, so
 // that no test ever starts a real browser.
@@ -20,7 +21,8 @@ class AboutBox : public HostTest {
 protected:
     AboutBox() {
         dir = fs::temp_directory_path() /
-              ("glimmer_about_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("glimmer_about_" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         const char *path = std::getenv("PATH");
@@ -50,7 +52,8 @@ protected:
 
     std::int32_t Run(std::int32_t version, std::vector<PanelAction> script) {
         host->panels().script = std::move(script);
-        return Row("LayoutGeneric", "Glimmerkit_AboutBox").activate(version, HostContext::Global, nullptr, nullptr);
+        return Row("LayoutGeneric", "Glimmerkit_AboutBox")
+            .activate(version, HostContext::Global, nullptr, nullptr);
     }
 
     void UseContent(const std::string &directory) {
@@ -108,8 +111,9 @@ TEST_F(AboutBox, DocumentationPathByVersionAndContentDirectory) {
 
 TEST_F(AboutBox, EveryPressOpensAndFailuresAreShown) {
     EXPECT_EQ(Run(2, {Press("Online Documentation"), Press("Online Documentation")}), StatusOk);
-    EXPECT_EQ(Calls(), "1|\\NewTek\\OnlineDocs\\Glimmerkit\\help.htm\n"
-                       "1|\\NewTek\\OnlineDocs\\Glimmerkit\\help.htm\n");
+    EXPECT_EQ(Calls(),
+              "1|\\NewTek\\OnlineDocs\\Glimmerkit\\help.htm\n"
+              "1|\\NewTek\\OnlineDocs\\Glimmerkit\\help.htm\n");
     Opener(3);
     EXPECT_EQ(Run(2, {Press("Online Documentation")}), StatusOk);
     ASSERT_EQ(host->messages.size(), 1u);

@@ -60,10 +60,10 @@ TEST_F(Distance, ObjectDeltasAndDistance) {
 
 TEST_F(Distance, FrameSliderRunsOnePastTheLastFrame) {
     // Mover stands at x = f at frame f (one frame per second).
-    EXPECT_EQ(Measure("Glimmerkit_ObjectDistance", {Set("First object:", "Mover"),
-                                                    Set("Second object:", "Origin"),
-                                                    Set("Frame ", "9")}),
-              (std::vector<double>{9, 0, 0, 9}));
+    EXPECT_EQ(
+        Measure("Glimmerkit_ObjectDistance", {Set("First object:", "Mover"),
+                                              Set("Second object:", "Origin"), Set("Frame ", "9")}),
+        (std::vector<double>{9, 0, 0, 9}));
     const ControlState &slider = *Panel().controls[2];
     EXPECT_EQ(slider.type, "SliderControl");
     EXPECT_EQ(slider.desc.width, 150);

@@ -22,7 +22,8 @@ class ObjectReplace : public HostTest {
 protected:
     ObjectReplace() {
         dir = fs::temp_directory_path() /
-              ("glimmer_replace_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+              ("glimmer_replace_" +
+               std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir);
         UseScene(ControlAt(0, 0, 0));
@@ -94,7 +95,8 @@ TEST_F(ObjectReplace, NumberFromTruncatedWrappedLoopedPosition) {
         UseScene(ControlAt(0, c.y, 0));
         Instance instance = handler.Create();
         OwnedInstance owned(handler, instance);
-        handler.Load(instance, {c.records[0], c.records[1], c.records[2], c.records[3], c.records[4]});
+        handler.Load(instance,
+                     {c.records[0], c.records[1], c.records[2], c.records[3], c.records[4]});
         EXPECT_EQ(Evaluate(instance, 0), "(untouched)") << c.name;  // no such file
         EXPECT_EQ(Built(instance), c.name) << c.records[4] << " at " << c.y;
     }
@@ -119,10 +121,10 @@ TEST_F(ObjectReplace, NoControlObjectOrNoMemoryLeavesTheQuery) {
         const char *control, *numbers;
         int failAfter;
     } cases[] = {
-        {"", "0 0 0 0", -1},          // fresh: no control object chosen
-        {"control", "0 0 0 0", -1},   // names differ in case
-        {"Control", "7 0 0 0", -1},   // no such axis
-        {"Control", "0 0 0 0", 0},    // no memory for the number buffer
+        {"", "0 0 0 0", -1},         // fresh: no control object chosen
+        {"control", "0 0 0 0", -1},  // names differ in case
+        {"Control", "7 0 0 0", -1},  // no such axis
+        {"Control", "0 0 0 0", 0},   // no memory for the number buffer
     };
     for (const auto &c : cases) {
         Instance instance = handler.Create();
@@ -149,9 +151,8 @@ TEST_F(ObjectReplace, StoredRecords) {
 
     // Unsigned numbers; an unreadable one and those after it are 0.
     handler.Load(instance, {"D:\\seq", "pre", ".obj", "Nowhere", "2 4294967295 -1 abc 9"});
-    EXPECT_EQ(handler.Save(instance),
-              (std::vector<std::string>{"D:\\seq", "pre", ".obj", "Nowhere",
-                                        "2 4294967295 4294967295 0"}));
+    EXPECT_EQ(handler.Save(instance), (std::vector<std::string>{"D:\\seq", "pre", ".obj", "Nowhere",
+                                                                "2 4294967295 4294967295 0"}));
 
     // Not resolved: the stored name stays. Resolved and renamed: the new name.
     handler.Load(instance, {"p\\", "", ".lwo", "Control", "1 3 1 3"});
@@ -189,12 +190,12 @@ TEST_F(ObjectReplace, UseItemsAndChangeId) {
 TEST_F(ObjectReplace, PanelPlacesControlsAndReadsBackSoundly) {
     Instance instance = handler.Create();
     OwnedInstance owned(handler, instance);
-    EXPECT_EQ(RunInterface("ObjReplacementInterface", "Glimmerkit_ObjectReplace", instance,
-                           {Set("Control Object:", "Control"), Set("Control Axis:", "Z axis"),
-                            Set("Path:", "E:\\drops"), Set("Prefix:", "d"),
-                            Set("Sequence digits:", "4"), Set("Loop start:", "6"),
-                            Set("Loop end:", "2")}),
-              StatusOk);
+    EXPECT_EQ(
+        RunInterface("ObjReplacementInterface", "Glimmerkit_ObjectReplace", instance,
+                     {Set("Control Object:", "Control"), Set("Control Axis:", "Z axis"),
+                      Set("Path:", "E:\\drops"), Set("Prefix:", "d"), Set("Sequence digits:", "4"),
+                      Set("Loop start:", "6"), Set("Loop end:", "2")}),
+        StatusOk);
     const PanelState *panel = host->panels().LastOpened();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->title, "Glimmerkit - Object Replacement");
@@ -214,7 +215,8 @@ TEST_F(ObjectReplace, PanelPlacesControlsAndReadsBackSoundly) {
               (std::vector<std::string>{"E:\\drops\\", "d", ".lwo", "Control", "2 4 6 6"}));
 
     // An empty path stays empty; cancel changes nothing.
-    RunInterface("ObjReplacementInterface", "Glimmerkit_ObjectReplace", instance, {Set("Path:", "")});
+    RunInterface("ObjReplacementInterface", "Glimmerkit_ObjectReplace", instance,
+                 {Set("Path:", "")});
     EXPECT_EQ(handler.Save(instance)[0], "");
     RunInterface("ObjReplacementInterface", "Glimmerkit_ObjectReplace", instance,
                  {Set("Prefix:", "zz"), Cancel()});

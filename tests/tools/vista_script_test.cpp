@@ -29,7 +29,8 @@ class VistaScript : public HostTest {
 protected:
     VistaScript() {
         dir = fs::temp_directory_path() /
-              ("glimmer_vista_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("glimmer_vista_" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -65,10 +66,9 @@ TEST_F(VistaScript, WriterBytesFollowTheScriptFormat) {
     UseFlight(scene.string(), WorkedKeys, 0, 1);
     EXPECT_EQ(Run("Glimmerkit_VistaScriptWrite"), StatusOk);
     // Columns x, z, y, -bank, -heading, -pitch in degrees; the delta from the second line on.
-    EXPECT_EQ(Bytes(dir / "canyon.scr"),
-              std::string(Header) +
-                  "\t1.5,\t-3,\t20,\t14.3239,\t-28.6479,\t-0,\t\r\n"
-                  "\t2.5,\t-3,\t20,\t14.3239,\t-28.6479,\t-0,\t(1)\r\n");
+    EXPECT_EQ(Bytes(dir / "canyon.scr"), std::string(Header) +
+                                             "\t1.5,\t-3,\t20,\t14.3239,\t-28.6479,\t-0,\t\r\n"
+                                             "\t2.5,\t-3,\t20,\t14.3239,\t-28.6479,\t-0,\t(1)\r\n");
     EXPECT_EQ(LastMessage(), (std::vector<std::string>{"File written successfully."}));
 }
 
@@ -82,7 +82,8 @@ TEST_F(VistaScript, WriterFrameRangesAndNames) {
     } cases[] = {
         {"one.lws", 3, 3, "one.scr", "\t0,\t1e+006,\t1e-005,\t-0,\t-0,\t-0,\t\r\n"},
         {"still.lws", 0, 1, "still.scr",
-         "\t0,\t1e+006,\t1e-005,\t-0,\t-0,\t-0,\t\r\n\t0,\t1e+006,\t1e-005,\t-0,\t-0,\t-0,\t(0)\r\n"},
+         "\t0,\t1e+006,\t1e-005,\t-0,\t-0,\t-0,\t\r\n\t0,\t1e+006,\t1e-005,\t-0,\t-0,\t-0,\t(0)"
+         "\r\n"},
         // A negative first frame is 65535 as an unsigned 16-bit number: header only.
         {"back.lws", -1, 1, "back.scr", ""},
         {"shot.take.lws", 0, 0, "shot.take.scr", "\t0,\t1e+006,\t1e-005,\t-0,\t-0,\t-0,\t\r\n"},
@@ -118,11 +119,10 @@ TEST_F(VistaScript, WriterFailures) {
 }
 
 TEST_F(VistaScript, ReaderMapsKeysBack) {
-    WriteBytes(dir / "flight.scr",
-               std::string(Header) +
-                   "\t0,\t0,\t0,\t-0,\t-0,\t-0,\t\r\n"
-                   "\t1,\t2,\t3,\t4,\t5,\t6,\t(3.7)\r\n"
-                   "\t1.5,\t-3,\t20,\t14.3239,\t-28.6479,\t-0,\t(99)\r\n");
+    WriteBytes(dir / "flight.scr", std::string(Header) +
+                                       "\t0,\t0,\t0,\t-0,\t-0,\t-0,\t\r\n"
+                                       "\t1,\t2,\t3,\t4,\t5,\t6,\t(3.7)\r\n"
+                                       "\t1.5,\t-3,\t20,\t14.3239,\t-28.6479,\t-0,\t(99)\r\n");
     host->fileChoices = {(dir / "flight.scr").string()};
     EXPECT_EQ(Run("Glimmerkit_VistaScriptRead"), StatusOk);
     // x = c1, y = c3, z = c2, heading = -c5, pitch = -c6, bank = -c4; keys from frame 0.
@@ -146,8 +146,10 @@ TEST_F(VistaScript, ReaderKeyCountFollowsLinesThatCanBeRead) {
         {"header only", "Vista Script File\n\tCameraX,\t(delta)\n", "0"},
         {"fewer than two line ends", "Vista Script File", "0"},
         {"LF line ends", "Vista Script File\n\tCameraX,\t(delta)\n" + key + key, "2"},
-        {"last line without line end", "Vista Script File\n\tCameraX\n" + key + "\t7,\t8,\t9,\t1,\t2,\t3,\t", "1"},
-        {"unreadable line ends the keys", "Vista Script File\n\tCameraX\n" + key + "\t1,\tx,\t3,\t4,\t5,\t6,\t\n" + key, "1"},
+        {"last line without line end",
+         "Vista Script File\n\tCameraX\n" + key + "\t7,\t8,\t9,\t1,\t2,\t3,\t", "1"},
+        {"unreadable line ends the keys",
+         "Vista Script File\n\tCameraX\n" + key + "\t1,\tx,\t3,\t4,\t5,\t6,\t\n" + key, "1"},
         {"blank line counted as data", "Vista Script File\n\tCameraX\n" + key + "\n", "1"},
     };
     for (const auto &c : cases) {
@@ -155,9 +157,11 @@ TEST_F(VistaScript, ReaderKeyCountFollowsLinesThatCanBeRead) {
         host->fileChoices = {(dir / "s.scr").string()};
         EXPECT_EQ(Run("Glimmerkit_VistaScriptRead"), StatusOk) << c.what;
         const std::string motion = Bytes(dir / "s.mot");
-        EXPECT_EQ(motion.substr(0, 15), std::string("LWMO\r\n1\r\n9\r\n") + c.count + "\r\n") << c.what;
+        EXPECT_EQ(motion.substr(0, 15), std::string("LWMO\r\n1\r\n9\r\n") + c.count + "\r\n")
+            << c.what;
         // Two lines per key, each key complete.
-        const std::size_t lines = static_cast<std::size_t>(std::count(motion.begin(), motion.end(), '\n'));
+        const std::size_t lines =
+            static_cast<std::size_t>(std::count(motion.begin(), motion.end(), '\n'));
         EXPECT_EQ(lines, 4 + 2 * static_cast<std::size_t>(c.count[0] - '0')) << c.what;
     }
 }
