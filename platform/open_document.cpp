@@ -1,7 +1,8 @@
 #include "platform/open_document.h"
 
 #ifdef _WIN32
-// clang-format off: the shell's header needs the Windows one first.
+// clang-format off
+// The shell's header needs the Windows one first.
 #include <windows.h>
 #include <shellapi.h>
 // clang-format on
