@@ -121,10 +121,11 @@ TEST_F(ObjectReplace, NoControlObjectOrNoMemoryLeavesTheQuery) {
         const char *control, *numbers;
         int failAfter;
     } cases[] = {
-        {"", "0 0 0 0", -1},         // fresh: no control object chosen
-        {"control", "0 0 0 0", -1},  // names differ in case
-        {"Control", "7 0 0 0", -1},  // no such axis
-        {"Control", "0 0 0 0", 0},   // no memory for the number buffer
+        {"", "0 0 0 0", -1},            // fresh: no control object chosen
+        {"control", "0 0 0 0", -1},     // names differ in case
+        {"Control", "7 0 0 0", -1},     // no such axis
+        {"Control", "0 0 0 0", 0},      // no memory for the number buffer
+        {"Control", "0 5000 0 0", -1},  // wider than any file name: as if out of memory
     };
     for (const auto &c : cases) {
         Instance instance = handler.Create();
