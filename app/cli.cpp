@@ -78,3 +78,34 @@ std::vector<PanelAction> ScriptActions(const CLI::App &command) {
     }
     return actions;
 }
+
+nlohmann::json ControlValueJson(const Scene &scene, const ControlState &c) {
+    using nlohmann::json;
+    if (c.type == "FloatControl") return c.number;
+    if (c.type == "MiniRGBControl") return json::array({c.rgb[0], c.rgb[1], c.rgb[2]});
+    if (c.type == "EditControl") return c.text;
+    if (c.type == "LWListControl") {
+        const SceneItem *item = scene.Find(static_cast<ItemId>(c.integer));
+        return item ? json(item->name) : json(nullptr);
+    }
+    if (c.type == "TextControl") return c.lines;
+    if (c.type == "ButtonControl" || c.type == "AreaControl") return nullptr;
+    return c.integer;
+}
+
+nlohmann::json ControlsJson(const Scene &scene, const PanelState &panel) {
+    nlohmann::json controls = nlohmann::json::array();
+    for (const auto &c : panel.controls) {
+        controls.push_back({{"type", c->type}, {"label", c->label}, {"x", c->x}, {"y", c->y},
+                            {"value", ControlValueJson(scene, *c)}});
+    }
+    return controls;
+}
+
+nlohmann::json MessagesJson(const HostContext &host) {
+    nlohmann::json messages = nlohmann::json::array();
+    for (const HostMessage &m : host.messages) {
+        messages.push_back({{"kind", m.kind}, {"lines", m.lines}});
+    }
+    return messages;
+}

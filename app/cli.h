@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include "standin/host.h"
 #include "standin/module_loader.h"
@@ -52,7 +53,16 @@ void AddScriptOptions(CLI::App &command, ScriptOptions &script);
 // The actions in the order the user gave them.
 std::vector<PanelAction> ScriptActions(const CLI::App &command);
 
+// A control's value as the user sees it (an item list by the item's name).
+nlohmann::json ControlValueJson(const Scene &scene, const ControlState &control);
+// The panel's controls: type, label, x, y and value each.
+nlohmann::json ControlsJson(const Scene &scene, const PanelState &panel);
+// What "Info Messages" showed: kind and lines each.
+nlohmann::json MessagesJson(const HostContext &host);
+
 // Each command adds itself to the program.
 void AddServersCommand(CLI::App &app, const GlobalOptions &options);
 void AddShadeCommand(CLI::App &app, const GlobalOptions &options);
 void AddPanelCommand(CLI::App &app, const GlobalOptions &options);
+void AddRunCommand(CLI::App &app, const GlobalOptions &options);
+void AddMotionCommand(CLI::App &app, const GlobalOptions &options);

@@ -18,41 +18,16 @@ struct PanelOptions {
     std::string snapshot;
 };
 
-json ControlValue(const Scene &scene, const ControlState &c) {
-    if (c.type == "FloatControl") return c.number;
-    if (c.type == "MiniRGBControl") return json::array({c.rgb[0], c.rgb[1], c.rgb[2]});
-    if (c.type == "EditControl") return c.text;
-    if (c.type == "LWListControl") {
-        const SceneItem *item = scene.Find(static_cast<ItemId>(c.integer));
-        return item ? json(item->name) : json(nullptr);
-    }
-    if (c.type == "TextControl") return c.lines;
-    if (c.type == "ButtonControl" || c.type == "AreaControl") return nullptr;
-    return c.integer;
-}
-
 json PanelReport(const Session &session, std::int32_t status, const Handler &handler,
                  Instance instance) {
     json report;
     const PanelState *panel = session.host->panels().LastOpened();
     report["title"] = panel ? json(panel->title) : json(nullptr);
-    report["controls"] = json::array();
-    if (panel) {
-        for (const auto &c : panel->controls) {
-            report["controls"].push_back({{"type", c->type},
-                                          {"label", c->label},
-                                          {"x", c->x},
-                                          {"y", c->y},
-                                          {"value", ControlValue(session.host->scene, *c)}});
-        }
-    }
+    report["controls"] = panel ? ControlsJson(session.host->scene, *panel) : json::array();
     const bool accepted = panel && panel->accepted;
     report["accepted"] = accepted;
     report["status"] = status;
-    report["messages"] = json::array();
-    for (const HostMessage &m : session.host->messages) {
-        report["messages"].push_back({{"kind", m.kind}, {"lines", m.lines}});
-    }
+    report["messages"] = MessagesJson(*session.host);
     if (accepted) report["records"] = handler.Save(instance);
     return report;
 }

@@ -28,6 +28,8 @@ int main(int argc, char **argv) {
     AddServersCommand(app, options);
     AddShadeCommand(app, options);
     AddPanelCommand(app, options);
+    AddRunCommand(app, options);
+    AddMotionCommand(app, options);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {

@@ -16,12 +16,20 @@ bool ItemExists(const ItemId *item, const ItemInfoFuncs *items, std::int32_t kin
     return false;
 }
 
+namespace {
+// The module-wide list that useItems hands out; every call rewrites it.
+ItemId singleItemList[2];
+}  // namespace
+
 const ItemId *SingleItemList(ItemId item) {
-    static ItemId list[2];
     if (item == 0) return nullptr;
-    list[0] = item;
-    list[1] = 0;
-    return list;
+    return SingleItemListEvenEmpty(item);
+}
+
+const ItemId *SingleItemListEvenEmpty(ItemId item) {
+    singleItemList[0] = item;
+    singleItemList[1] = 0;
+    return singleItemList;
 }
 
 TextString ItemName(const ItemInfoFuncs *items, ItemId item) {
@@ -32,4 +40,9 @@ TextString ItemName(const ItemInfoFuncs *items, ItemId item) {
 
 void ResolveControlItem(ItemId *item, const TextString &name, const ItemInfoFuncs *items) {
     if (*item == 0) *item = FindItemByName(name, items, ItemKindObject);
+}
+
+TextString ControlNameToSave(const ItemInfoFuncs *items, ItemId item, const TextString &stored) {
+    const char *name = items && item != 0 ? items->name(item) : nullptr;
+    return name ? TextString(name) : stored;
 }

@@ -160,3 +160,12 @@ void ReadRecord(const SceneReader *reader, char *buffer, std::int32_t size) {
     if (reader && reader->read) reader->read(reader->data, buffer, size);
     buffer[size - 1] = '\0';
 }
+
+void ReadTextRecord(const SceneReader *reader, TextString &value) {
+    if (!reader || !reader->read) return;
+    char buffer[LineLimit + 1] = {};
+    const std::int32_t length = reader->read(reader->data, buffer, static_cast<std::int32_t>(LineLimit));
+    if (length < 0) return;
+    buffer[LineLimit] = '\0';
+    value = buffer;
+}

@@ -72,3 +72,7 @@ void WriteTextRecord(const SceneWriter *writer, const char *text);
 
 // Reads the next record into buffer (size bytes); buffer holds "" when none is left.
 void ReadRecord(const SceneReader *reader, char *buffer, std::int32_t size);
+
+// Reads the next record, asked for with the maximum 255, into value; a record that is not
+// there leaves value as it was.
+void ReadTextRecord(const SceneReader *reader, TextString &value);

@@ -8,9 +8,20 @@
 #include "shaders/qtvr_panorama.h"
 #include "shaders/shadow_blend.h"
 #include "shaders/soft_reflections.h"
+#include "tools/about_box.h"
+#include "tools/distance.h"
+#include "tools/object_replace.h"
+#include "tools/parent_object.h"
+#include "tools/vista_script_read.h"
+#include "tools/vista_script_write.h"
 
 // Rows in the host's order; a handler and its interface share the server name.
 ServerEntry ServerTable[] = {
+    {"ObjReplacementHandler", "Glimmerkit_ObjectReplace", ActivateObjectReplaceHandler},
+    {"ObjReplacementInterface", "Glimmerkit_ObjectReplace", ActivateObjectReplaceInterface},
+    {"LayoutGeneric", "Glimmerkit_ObjectDistance", ActivateObjectDistance},
+    {"LayoutGeneric", "Glimmerkit_CameraDistance", ActivateCameraDistance},
+    {"LayoutGeneric", "Glimmerkit_LightDistance", ActivateLightDistance},
     {"ShaderHandler", "Glimmerkit_RoderOr", ActivateRoderOrShader},
     {"ShaderHandler", "Glimmerkit_FTSView", ActivateFTSViewShader},
     {"ShaderInterface", "Glimmerkit_FTSView", ActivateFTSViewInterface},
@@ -19,10 +30,15 @@ ServerEntry ServerTable[] = {
     {"ShaderHandler", "Glimmerkit_QTVRPanorama", ActivateQTVRPanoramaShader},
     {"ShaderHandler", "Glimmerkit_SoftReflections", ActivateSoftReflectionsShader},
     {"ShaderInterface", "Glimmerkit_SoftReflections", ActivateSoftReflectionsInterface},
+    {"LayoutGeneric", "Glimmerkit_VistaScriptWrite", ActivateVistaScriptWrite},
+    {"LayoutGeneric", "Glimmerkit_VistaScriptRead", ActivateVistaScriptRead},
+    {"ItemMotionHandler", "Glimmerkit_ParentObject", ActivateParentObjectHandler},
+    {"ItemMotionInterface", "Glimmerkit_ParentObject", ActivateParentObjectInterface},
     {"ShaderHandler", "Glimmerkit_ShadowBlend", ActivateShadowBlendShader},
     {"ShaderInterface", "Glimmerkit_ShadowBlend", ActivateShadowBlendInterface},
     {"ShaderHandler", "Glimmerkit_Lighter", ActivateLighterShader},
     {"ShaderInterface", "Glimmerkit_Lighter", ActivateLighterInterface},
     {"ShaderHandler", "Glimmerkit_RoderOr_Alpha", ActivateRoderOrAlphaShader},
+    {"LayoutGeneric", "Glimmerkit_AboutBox", ActivateAboutBox},
     {nullptr, nullptr, nullptr},
 };

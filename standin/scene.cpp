@@ -101,6 +101,7 @@ std::vector<std::string> Records(const json &value, const std::string &where) {
     return records;
 }
 
+// {"server": NAME, "records": [TEXT, ...]}; records may be left out.
 ServerUse ReadServerUse(const json &value, const std::string &where) {
     RequireObject(value, where);
     ServerUse use;
@@ -160,6 +161,11 @@ SceneItem ReadItem(const json &value, std::int32_t kind, const std::string &wher
     item.name = Text(value["name"], where + ".name");
     item.keys = ReadKeys(value, where);
     if (value.contains("parent")) item.parentName = Text(value["parent"], where + ".parent");
+    if (value.contains("motion")) item.motionHandlers = ReadServerUses(value["motion"], where + ".motion");
+    if (value.contains("replacement")) {
+        if (kind != ItemKindObject) Fail(where + ".replacement", "only objects are replaced");
+        item.replacement = ReadServerUse(value["replacement"], where + ".replacement");
+    }
     if (kind == ItemKindLight) {
         if (value.contains("type")) item.lightType = ReadLightType(value["type"], where + ".type");
         if (value.contains("color")) item.color = Vector(value["color"], where + ".color");

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <array>
-#include <optional>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -50,6 +50,8 @@ struct SceneItem {
     std::vector<MotionKey> keys;  // sorted by frame; empty means rest at the origin
     std::string parentName;       // "" for none
     ItemId parent = 0;            // resolved from parentName
+    std::vector<ServerUse> motionHandlers;  // item-motion handlers, applied in order
+    std::optional<ServerUse> replacement;   // objects: an object-replacement handler
 
     // Lights.
     LightType lightType = LightType::Distant;

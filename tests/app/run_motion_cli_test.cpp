@@ -1,0 +1,180 @@
+// glimmerhost run and motion, run as a program on the fixtures in tests/data.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string Quote(const std::string &text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// Runs glimmerhost in the fixtures folder with the arguments.
+Outcome Host(const std::vector<std::string> &args) {
+    const fs::path err =
+        fs::temp_directory_path() / ("glimmer_cli_stderr_" + std::to_string(getpid()) + ".txt");
+    std::string command = "cd " + Quote(GLIMMER_TEST_DATA) + " && " + Quote(GLIMMERHOST_FILE);
+    for (const std::string &arg : args) command += " " + Quote(arg);
+    command += " 2>" + Quote(err.string());
+    Outcome outcome;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe) return outcome;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) outcome.out.append(buffer, n);
+    const int status = pclose(pipe);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(err);
+    std::ostringstream text;
+    text << in.rdbuf();
+    outcome.err = text.str();
+    return outcome;
+}
+
+std::vector<json> Lines(const std::string &text) {
+    std::vector<json> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
+    return lines;
+}
+
+// One error line and exit status 2.
+void ExpectUsageError(const Outcome &o, const std::string &fragment) {
+    EXPECT_EQ(o.status, 2) << o.err;
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    EXPECT_NE(o.err.find("glimmerhost: error: "), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(fragment), std::string::npos) << o.err;
+}
+}  // namespace
+
+TEST(RunCommand, DistancePanelPlayedByScript) {
+    const Outcome o =
+        Host({"run", "distance_scene.json", "--server", "Glimmerkit_ObjectDistance", "--set",
+              "First object:=A", "--set", "Second object:=B", "--set", "Frame =4"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const json report = json::parse(o.out);
+    EXPECT_EQ(report["status"], 0);
+    EXPECT_EQ(report["messages"], json::array());
+    ASSERT_EQ(report["panels"].size(), 1u);
+    const json &panel = report["panels"][0];
+    EXPECT_EQ(panel["title"], "Glimmerkit - Distance measurer");
+    // A at (7, 4, 0) at frame 4, B at the origin.
+    const std::vector<std::pair<std::string, json>> expected = {
+        {"First object:", "A"},
+        {"Second object:", "B"},
+        {"Frame ", 4},
+        {"Delta X (ob1 - ob2):", 7.0},
+        {"Delta Y (ob1 - ob2):", 4.0},
+        {"Delta Z (ob1 - ob2):", 0.0},
+        {"Absolute distance:", std::sqrt(65.0)}};
+    ASSERT_EQ(panel["controls"].size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(panel["controls"][i]["label"], expected[i].first);
+        EXPECT_EQ(panel["controls"][i]["value"], expected[i].second) << expected[i].first;
+    }
+}
+
+TEST(RunCommand, FileRequestsTakeChooseAnswers) {
+    const fs::path dir = fs::temp_directory_path() / "glimmer_cli_run";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "fly.scr", std::ios::binary)
+        << "Vista Script File\r\n\tCameraX\r\n\t1,\t2,\t3,\t4,\t5,\t6,\t\r\n";
+    const Outcome o = Host(
+        {"--choose", (dir / "fly.scr").string(), "run", "--server", "Glimmerkit_VistaScriptRead"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const json report = json::parse(o.out);
+    EXPECT_EQ(report["status"], 0);
+    EXPECT_EQ(report["messages"][0]["lines"],
+              json::array({"Translation successful!  Output file:", (dir / "fly.mot").string()}));
+    EXPECT_EQ(report["panels"], json::array());
+    std::ifstream motion(dir / "fly.mot", std::ios::binary);
+    std::ostringstream bytes;
+    bytes << motion.rdbuf();
+    EXPECT_EQ(bytes.str(), "LWMO\r\n1\r\n9\r\n1\r\n1 3 2 -5 -6 -4\r\n1 1 1 0 0 0 0 0\r\n");
+
+    // No answer left: the requester is cancelled and nothing happens.
+    const Outcome cancelled = Host({"run", "--server", "Glimmerkit_VistaScriptRead"});
+    ASSERT_EQ(cancelled.status, 0) << cancelled.err;
+    EXPECT_EQ(json::parse(cancelled.out)["messages"], json::array());
+    fs::remove_all(dir);
+}
+
+TEST(RunCommand, BadInputGivesOneErrorLine) {
+    ExpectUsageError(Host({"run", "--server", "Glimmerkit_Nothing"}), "Glimmerkit_Nothing");
+    ExpectUsageError(Host({"run", "--server", "Glimmerkit_Fresnel"}), "LayoutGeneric");
+    ExpectUsageError(Host({"run", "distance_scene.json", "--server", "Glimmerkit_ObjectDistance",
+                           "--set", "Third object:=A"}),
+                     "Third object:");
+    ExpectUsageError(Host({"run", "distance_scene.json", "--server", "Glimmerkit_ObjectDistance",
+                           "--set", "First object:=Nobody"}),
+                     "Nobody");
+    ExpectUsageError(Host({"run", "--server", "Glimmerkit_VistaScriptRead", "--press", "OK"}),
+                     "no panel");
+    ExpectUsageError(Host({"run", "missing.json", "--server", "Glimmerkit_AboutBox"}),
+                     "missing.json");
+}
+
+TEST(MotionCommand, HandlersMoveAndReplaceObjects) {
+    const Outcome o = Host({"motion", "motion_scene.json"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::vector<json> lines = Lines(o.out);
+    // Three frames of four items: Control, Rider, Drop, Camera.
+    ASSERT_EQ(lines.size(), 12u);
+    const json &rider = lines[1 + 4 * 1];  // frame 1: Control at (10, 2, 0)
+    EXPECT_EQ(rider["frame"], 1);
+    EXPECT_EQ(rider["item"], "Rider");
+    EXPECT_EQ(rider["position"], json::array({11.0, 4.0, 3.0}));
+    EXPECT_NEAR(rider["rotation"][0].get<double>(), 90.0, 1e-12);
+    EXPECT_EQ(rider["scale"], json::array({2.0, 2.0, 2.0}));
+    EXPECT_FALSE(rider.contains("replacement"));
+    // Key order as documented.
+    EXPECT_EQ(
+        o.out.substr(0, o.out.find('\n')),
+        R"({"frame":0,"item":"Control","position":[10.0,1.0,0.0],"rotation":[90.0,0.0,0.0],"scale":[1.0,1.0,1.0]})");
+    // Control's Y is 1, 2, 3: drop001, drop002, then drop003, which does not exist.
+    EXPECT_EQ(lines[2]["replacement"], "replace/drop001.lwo");
+    EXPECT_EQ(lines[6]["replacement"], "replace/drop002.lwo");
+    EXPECT_EQ(lines[10]["item"], "Drop");
+    EXPECT_TRUE(lines[10]["replacement"].is_null());
+}
+
+TEST(MotionCommand, FrameRange) {
+    const Outcome o = Host({"motion", "motion_scene.json", "--frames", "2-3"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::vector<json> lines = Lines(o.out);
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[0]["frame"], 2);
+    EXPECT_EQ(lines[7]["frame"], 3);
+    // Past the last key the control stands still at (10, 3, 0).
+    EXPECT_EQ(lines[5]["position"], json::array({11.0, 5.0, 3.0}));
+}
+
+TEST(MotionCommand, BadInputGivesOneErrorLine) {
+    for (const char *frames : {"3-1", "a-b", "1-", "99999999999-1"}) {
+        ExpectUsageError(Host({"motion", "motion_scene.json", "--frames", frames}), "--frames");
+    }
+    ExpectUsageError(Host({"motion", "motion_no_server.json"}),
+                     "objects[0].motion[0]: missing \"server\"");
+    ExpectUsageError(Host({"motion", "motion_unknown_server.json"}), "Glimmerkit_Nothing");
+}

@@ -1,0 +1,130 @@
+#include "tools/vista_script_read.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/file_names.h"
+#include "common/number_format.h"
+#include "common/text_file.h"
+#include "module/global.h"
+
+namespace {
+
+constexpr std::int32_t RequestBufferSize = 256;
+constexpr std::size_t LineLimit = 255;
+
+// The script's text, read from the start as the script's stream would be.
+class ScriptCursor {
+public:
+    explicit ScriptCursor(const std::string &text) : text_(text) {}
+
+    // Up to and including the next line end, at most LineLimit characters before it.
+    void SkipLine() {
+        std::size_t taken = 0;
+        while (at_ < text_.size() && text_[at_] != '\n' && taken < LineLimit) ++at_, ++taken;
+        if (at_ < text_.size() && text_[at_] == '\n') ++at_;
+    }
+
+    void SkipOne() {
+        if (at_ < text_.size()) ++at_;
+    }
+
+    // A single-precision number after white space; false when none can be read there.
+    bool Number(float &value) {
+        while (at_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[at_]))) ++at_;
+        const char *start = text_.c_str() + at_;
+        char *end = nullptr;
+        const float read = std::strtof(start, &end);
+        if (end == start || !std::isfinite(read)) return false;
+        at_ += static_cast<std::size_t>(end - start);
+        value = read;
+        return true;
+    }
+
+private:
+    const std::string &text_;
+    std::size_t at_ = 0;
+};
+
+// One data line: CameraX, CameraY, CameraZ, Bank, Heading, Pitch.
+struct ScriptKey {
+    float c[6];
+};
+
+// The keys of the script: as many as there are line ends after the two header lines, ending
+// early at the first data line that cannot be read.
+std::vector<ScriptKey> ReadKeys(const std::string &text) {
+    const std::size_t lineEnds =
+        static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    const std::size_t count = lineEnds > 2 ? lineEnds - 2 : 0;
+
+    // Header lines, each followed by the tab that begins the next line.
+    ScriptCursor cursor(text);
+    cursor.SkipLine();
+    cursor.SkipOne();
+    cursor.SkipLine();
+    cursor.SkipOne();
+
+    std::vector<ScriptKey> keys;
+    for (std::size_t k = 0; k < count; ++k) {
+        ScriptKey key;
+        for (int i = 0; i < 6; ++i) {
+            if (!cursor.Number(key.c[i])) return keys;
+            // The comma after the first five; the rest of the line and the next tab after the
+            // sixth.
+            if (i < 5) cursor.SkipOne();
+        }
+        cursor.SkipLine();
+        cursor.SkipOne();
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+// The motion file: header, then two lines per key (values 1 to 6; scale, frame, spline).
+std::string MotionText(const std::vector<ScriptKey> &keys) {
+    std::string text = "LWMO\n1\n9\n" + std::to_string(keys.size()) + "\n";
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        const float *c = keys[k].c;
+        // x, y, z back from the script's x, z, y; heading, pitch, bank un-negated.
+        const float values[6] = {c[0], c[2], c[1], -c[4], -c[5], -c[3]};
+        for (int i = 0; i < 6; ++i) {
+            if (i) text += ' ';
+            text += FormatG(values[i]);
+        }
+        text += "\n1 1 1 " + std::to_string(k) + " 0 0 0 0\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+std::int32_t ActivateVistaScriptRead(std::int32_t /*version*/, HostGlobalFunc global,
+                                     void * /*local*/, void * /*serverData*/) {
+    StoreModuleGlobal(global);
+    const auto request = LookupFunction<FileRequestFunc>(global, ServiceFileRequest);
+    const auto *messages = LookupService<MessageFuncs>(global, ServiceMessages);
+    if (!request || !messages) return StatusServiceMissing;
+
+    char baseName[RequestBufferSize] = "*.scr";
+    char folder[RequestBufferSize] = "c:\\";
+    char chosen[RequestBufferSize] = "";
+    if (request("Choose VistaPro motion script", baseName, folder, chosen, RequestBufferSize) ==
+        0) {
+        return StatusOk;
+    }
+    chosen[RequestBufferSize - 1] = '\0';
+
+    std::string script;
+    if (!ReadTextFile(chosen, script)) return StatusOk;
+    const std::string motionName = NameWithExtension(chosen, "mot");
+    if (motionName.empty() || !WriteTextFile(motionName.c_str(), MotionText(ReadKeys(script)))) {
+        return StatusServiceMissing;
+    }
+    if (messages->info) messages->info("Translation successful!  Output file:", motionName.c_str());
+    return StatusOk;
+}
