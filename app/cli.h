@@ -56,3 +56,4 @@ std::vector<PanelAction> ScriptActions(const CLI::App &command);
 void AddServersCommand(CLI::App &app, const GlobalOptions &options);
 void AddShadeCommand(CLI::App &app, const GlobalOptions &options);
 void AddPanelCommand(CLI::App &app, const GlobalOptions &options);
+void AddFilterCommand(CLI::App &app, const GlobalOptions &options);

@@ -27,6 +27,7 @@ int main(int argc, char **argv) {
     AddServersCommand(app, options);
     AddShadeCommand(app, options);
     AddPanelCommand(app, options);
+    AddFilterCommand(app, options);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
