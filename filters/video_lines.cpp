@@ -53,25 +53,30 @@ struct Bands {
     std::int32_t darkPhase = 0, brightPhase = 0;
 };
 
-// Horizontal bands: the offsets follow the row.
+// Horizontal bands: the offsets follow the row, so each row maps its channel values through
+// a table made from that row's waves (or hard offset).
 void ProcessHorizontal(const Bands &bands, const FilterJob *job) {
+    std::uint8_t table[256];
     MapFrameRows(job, [&](std::int32_t y) {
         // Soft waves once per row, in single precision.
         const float darkWave = bands.soft ? bands.DarkWave(y) : 0.0f;
         const float brightWave = bands.soft ? bands.BrightWave(y) : 0.0f;
         const std::int32_t hardOffset = bands.Brightened(y) ? bands.bright : -bands.dark;
-        return [=, &bands](std::int32_t, std::uint8_t rgb[3]) {
-            for (int c = 0; c < 3; ++c) {
-                std::int32_t result;
-                if (bands.soft) {
-                    // Truncated after the darkening and again after the brightening.
-                    const auto darkened = static_cast<std::int32_t>(rgb[c] - darkWave);
-                    result = static_cast<std::int32_t>(darkened + brightWave);
-                } else {
-                    result = rgb[c] + hardOffset;
-                }
-                rgb[c] = ClampChannel(result);
+        for (std::int32_t c = 0; c < 256; ++c) {
+            std::int32_t result;
+            if (bands.soft) {
+                // Truncated after the darkening and again after the brightening.
+                const auto darkened = static_cast<std::int32_t>(c - darkWave);
+                result = static_cast<std::int32_t>(darkened + brightWave);
+            } else {
+                result = c + hardOffset;
             }
+            table[c] = ClampChannel(result);
+        }
+        return [&](std::int32_t, std::uint8_t rgb[3]) {
+            rgb[0] = table[rgb[0]];
+            rgb[1] = table[rgb[1]];
+            rgb[2] = table[rgb[2]];
         };
     });
 }

@@ -1,5 +1,7 @@
 #include "filters/video_noise.h"
 
+#include <cstdlib>
+
 #include "common/control_object.h"
 #include "common/filter_pass_through.h"
 #include "common/item_lookup.h"
@@ -39,6 +41,38 @@ std::uint8_t MixColored(std::uint8_t n, std::uint8_t c, float s) {
     return static_cast<std::uint8_t>(static_cast<float>(n) * s +
                                      static_cast<float>(c) * (1.0f - s));
 }
+
+// The mix of every noise level with every channel value at one strength, prepared once per
+// frame when memory allows (otherwise each mix is worked out as it is needed).
+class MixTable {
+public:
+    MixTable(double s, bool colored)
+        : s_(s), colored_(colored), table_(static_cast<std::uint8_t *>(AllocateBlock(256 * 256))) {
+        if (!table_) return;
+        for (int n = 0; n < 256; ++n) {
+            for (int c = 0; c < 256; ++c) {
+                table_[n * 256 + c] =
+                    Mix(static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(c));
+            }
+        }
+    }
+    ~MixTable() { std::free(table_); }
+    MixTable(const MixTable &) = delete;
+    MixTable &operator=(const MixTable &) = delete;
+
+    std::uint8_t operator()(std::uint8_t n, std::uint8_t c) const {
+        return table_ ? table_[n * 256 + c] : Mix(n, c);
+    }
+
+private:
+    std::uint8_t Mix(std::uint8_t n, std::uint8_t c) const {
+        return colored_ ? MixColored(n, c, static_cast<float>(s_)) : MixGrey(n, c, s_);
+    }
+
+    double s_;
+    bool colored_;
+    std::uint8_t *table_;
+};
 
 // Callbacks in slot order.
 
@@ -85,17 +119,17 @@ void Process(Instance instance, const FilterJob *job) {
     }
     const double s =
         ControlledPercent(items, vn->noiseItem, vn->noiseAxis, vn->noiseValue, job->time) * 0.01;
-    const float singleS = static_cast<float>(s);
     const bool colored = vn->coloredNoise != 0;
+    const MixTable mix(s, colored);
 
     // The draws happen whatever the strength: three per pixel coloured, one grey.
     MapFrameRows(job, [&](std::int32_t) {
         return [&](std::int32_t, std::uint8_t rgb[3]) {
             if (colored) {
-                for (int c = 0; c < 3; ++c) rgb[c] = MixColored(NoiseLevel(), rgb[c], singleS);
+                for (int c = 0; c < 3; ++c) rgb[c] = mix(NoiseLevel(), rgb[c]);
             } else {
                 const std::uint8_t n = NoiseLevel();
-                for (int c = 0; c < 3; ++c) rgb[c] = MixGrey(n, rgb[c], s);
+                for (int c = 0; c < 3; ++c) rgb[c] = mix(n, rgb[c]);
             }
         };
     });

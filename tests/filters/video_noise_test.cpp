@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/memory.h"
 #include "filter_test_host.h"
 #include "standin/records.h"
 
@@ -198,4 +199,21 @@ TEST_F(VideoNoise, PanelShowsAndStoresTheSettings) {
     EXPECT_EQ(RunInterface("ImageFilterInterface", Server, instance.get()), StatusServiceMissing);
     ASSERT_FALSE(host->messages.empty());
     EXPECT_EQ(host->messages.back().lines[0], "Unable to activate panel DRAWFUNCS!");
+}
+
+TEST_F(VideoNoise, SameNoiseWithoutMemoryForTheMixTable) {
+    for (const char *record : {"0 0 37.5", "0 1 62.5"}) {
+        OwnedInstance instance(filter, filter.Create());
+        filter.Load(instance.get(), {"", record});
+        const Frame frame = Filled(16, 16, {0, 128, 255, 9});
+        SeedNoiseRandom(7);
+        FrameJob withTable(frame, 0.0);
+        filter.filter.process(instance.get(), withTable.job());
+        SeedNoiseRandom(7);
+        FrameJob without(frame, 0.0);
+        FailAllocationsAfter(0);
+        filter.filter.process(instance.get(), without.job());
+        FailAllocationsAfter(-1);
+        EXPECT_EQ(without.output().pixels, withTable.output().pixels) << record;
+    }
 }
