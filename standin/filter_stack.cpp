@@ -24,9 +24,10 @@ Frame ApplyOne(const LoadedModule &module, const FilterStep &step, const Frame &
 Frame ApplyFilters(const LoadedModule &module, const std::vector<FilterStep> &steps,
                    const Frame &frame, double time, std::int32_t fixedVersion,
                    const FilterProgress &onProgress) {
-    Frame current = frame;
-    for (const FilterStep &step : steps) {
-        current = ApplyOne(module, step, current, time, fixedVersion, onProgress);
+    if (steps.empty()) return frame;
+    Frame current = ApplyOne(module, steps.front(), frame, time, fixedVersion, onProgress);
+    for (std::size_t i = 1; i < steps.size(); ++i) {
+        current = ApplyOne(module, steps[i], current, time, fixedVersion, onProgress);
     }
     return current;
 }

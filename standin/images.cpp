@@ -51,8 +51,11 @@ Frame ReadImage(const std::string &path) {
     if (!pixels) {
         throw ImageError(path + ": cannot decode the image (" + FailureReason() + ")");
     }
-    Frame frame(width, height);
-    std::memcpy(frame.pixels.data(), pixels.get(), frame.pixels.size());
+    Frame frame;
+    frame.width = width;
+    frame.height = height;
+    const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
+    frame.pixels.assign(pixels.get(), pixels.get() + bytes);
     return frame;
 }
 
@@ -68,6 +71,7 @@ void WriteImage(const Frame &frame, const std::string &path) {
     }
     if (frame.width < 1 || frame.height < 1) throw ImageError(path + ": the frame is empty");
     const std::string temporary = path + ".part";
+    stbi_write_tga_with_rle = 0;  // uncompressed TGA, as most tools write and read it
     const int written =
         extension == "png"
             ? stbi_write_png(temporary.c_str(), frame.width, frame.height, 4, frame.pixels.data(),
