@@ -66,3 +66,4 @@ void AddShadeCommand(CLI::App &app, const GlobalOptions &options);
 void AddPanelCommand(CLI::App &app, const GlobalOptions &options);
 void AddRunCommand(CLI::App &app, const GlobalOptions &options);
 void AddMotionCommand(CLI::App &app, const GlobalOptions &options);
+void AddFilterCommand(CLI::App &app, const GlobalOptions &options);

@@ -30,6 +30,7 @@ int main(int argc, char **argv) {
     AddPanelCommand(app, options);
     AddRunCommand(app, options);
     AddMotionCommand(app, options);
+    AddFilterCommand(app, options);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {

@@ -1,5 +1,8 @@
 #include "module/server_table.h"
 
+#include "filters/brightness_contrast.h"
+#include "filters/video_lines.h"
+#include "filters/video_noise.h"
 #include "shaders/fresnel.h"
 #include "shaders/fts_view.h"
 #include "shaders/lighter.h"
@@ -15,10 +18,16 @@
 #include "tools/vista_script_read.h"
 #include "tools/vista_script_write.h"
 
-// Rows in the host's order; a handler and its interface share the server name.
+// The 34 servers in the host's order; a handler and its interface share the server name.
 ServerEntry ServerTable[] = {
     {"ObjReplacementHandler", "Glimmerkit_ObjectReplace", ActivateObjectReplaceHandler},
     {"ObjReplacementInterface", "Glimmerkit_ObjectReplace", ActivateObjectReplaceInterface},
+    {"ImageFilterHandler", "Glimmerkit_Brightness/Contrast", ActivateBrightnessContrastFilter},
+    {"ImageFilterInterface", "Glimmerkit_Brightness/Contrast", ActivateBrightnessContrastInterface},
+    {"ImageFilterHandler", "Glimmerkit_VideoLines", ActivateVideoLinesFilter},
+    {"ImageFilterInterface", "Glimmerkit_VideoLines", ActivateVideoLinesInterface},
+    {"ImageFilterHandler", "Glimmerkit_VideoNoise", ActivateVideoNoiseFilter},
+    {"ImageFilterInterface", "Glimmerkit_VideoNoise", ActivateVideoNoiseInterface},
     {"LayoutGeneric", "Glimmerkit_ObjectDistance", ActivateObjectDistance},
     {"LayoutGeneric", "Glimmerkit_CameraDistance", ActivateCameraDistance},
     {"LayoutGeneric", "Glimmerkit_LightDistance", ActivateLightDistance},

@@ -84,6 +84,12 @@ struct SceneSettings {
     std::string contentDirectory;
 };
 
+// One image filter of the scene's filter stack: its server and the records its load takes.
+struct SceneFilter {
+    std::string server;
+    std::vector<std::string> records;
+};
+
 class Scene {
 public:
     // Parses a scene from JSON text; throws SceneError naming the problem.
@@ -94,6 +100,8 @@ public:
     Scene() = default;
 
     SceneSettings settings;
+    // The image filters applied to every frame, in order ("filters").
+    std::vector<SceneFilter> filters;
 
     // Adds an item at the end of its kind; returns its id.
     ItemId Add(SceneItem item);

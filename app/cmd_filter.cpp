@@ -1,0 +1,118 @@
+// glimmerhost filter: image filters over an image file, as a render applies them to a frame.
+#include <iostream>
+#include <map>
+
+#include "app/cli.h"
+#include "standin/filter_stack.h"
+#include "standin/images.h"
+#include "standin/progress_bar.h"
+
+namespace {
+struct FilterOptions {
+    std::vector<std::string> files;  // [SCENE] IN OUT
+    std::vector<std::string> servers, records;
+    std::optional<int> frame;
+};
+
+// The image filter row of a server, or one error line naming the filters there are.
+const ServerRow *ImageFilterRow(const LoadedModule &module, const std::string &server) {
+    const ServerRow *row = module.Find("ImageFilterHandler", server);
+    if (row) return row;
+    std::string known;
+    for (const ServerRow &each : module.rows()) {
+        if (each.className == "ImageFilterHandler")
+            known += (known.empty() ? "" : ", ") + each.serverName;
+    }
+    throw UsageError("no image filter server \"" + server + "\" (image filters: " + known + ")");
+}
+
+// The --server options in order, each with the --record options that follow it.
+std::vector<std::pair<std::string, std::vector<std::string>>> ServersWithRecords(
+    const CLI::App &command) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> servers;
+    std::map<const CLI::Option *, std::size_t> taken;
+    for (const CLI::Option *option : command.parse_order()) {
+        const std::size_t index = taken[option]++;
+        if (option->check_lname("server")) {
+            servers.push_back({option->results().at(index), {}});
+        } else if (option->check_lname("record")) {
+            if (servers.empty()) throw UsageError("--record must follow the --server it is for");
+            servers.back().second.push_back(option->results().at(index));
+        }
+    }
+    return servers;
+}
+
+void RunFilter(const GlobalOptions &options, const FilterOptions &filter, const CLI::App &command) {
+    const bool withScene = filter.files.size() == 3;
+    const std::string &input = filter.files[withScene ? 1 : 0];
+    const std::string &output = filter.files[withScene ? 2 : 1];
+    if (!IsWritableImageName(output)) {
+        throw UsageError("output " + output + ": must be named .png or .tga");
+    }
+    Session session = OpenSession(options, withScene ? filter.files[0] : "");
+    const Scene &scene = session.host->scene;
+
+    // The filters named on the command line, or else the scene's stack.
+    std::vector<FilterStep> steps;
+    for (const auto &[server, records] : ServersWithRecords(command)) {
+        steps.push_back({ImageFilterRow(session.module, server), records});
+    }
+    if (steps.empty()) {
+        for (const SceneFilter &each : scene.filters) {
+            steps.push_back({ImageFilterRow(session.module, each.server), each.records});
+        }
+    }
+    if (steps.empty()) {
+        throw UsageError("no filters: name them with --server or in the scene's \"filters\"");
+    }
+
+    const int frameNumber = filter.frame.value_or(scene.settings.firstFrame);
+    const double time = frameNumber / scene.settings.framesPerSecond;
+    session.host->time = time;
+
+    Frame frame;
+    try {
+        frame = ReadImage(input);
+    } catch (const ImageError &e) {
+        throw UsageError(e.what());
+    }
+
+    // A progress bar per filter while standard error is a terminal.
+    const bool showProgress = ProgressBar::StandardErrorIsTerminal();
+    std::map<const FilterStep *, ProgressBar> bars;
+    const FilterProgress progress = [&](const FilterStep &step, const ProgressLog &log) {
+        auto found = bars.find(&step);
+        if (found == bars.end()) {
+            found = bars.emplace(&step, ProgressBar(std::cerr, step.row->serverName, showProgress))
+                        .first;
+        }
+        found->second.Update(log);
+    };
+    const Frame filtered =
+        ApplyFilters(session.module, steps, frame, time, options.activationVersion, progress);
+
+    try {
+        WriteImage(filtered, output);
+    } catch (const ImageError &e) {
+        throw UsageError(e.what());
+    }
+}
+}  // namespace
+
+void AddFilterCommand(CLI::App &app, const GlobalOptions &options) {
+    auto filter = std::make_shared<FilterOptions>();
+    CLI::App *command = app.add_subcommand(
+        "filter", "Image filters over an image file (PNG, TGA, BMP or JPEG in; PNG or TGA out)");
+    command->add_option("files", filter->files, "[SCENE] IN OUT")->required()->expected(2, 3);
+    command
+        ->add_option("--server", filter->servers,
+                     "An image filter server, in order (default: the scene's \"filters\")")
+        ->allow_extra_args(false);
+    command
+        ->add_option("--record", filter->records,
+                     "A stored record for the load of the --server before it, in order")
+        ->allow_extra_args(false);
+    command->add_option("--frame", filter->frame, "Frame number (default: the scene's first)");
+    command->callback([&options, filter, command] { RunFilter(options, *filter, *command); });
+}

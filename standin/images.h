@@ -1,0 +1,22 @@
+// Image files in and out of frames: PNG, TGA, BMP or JPEG read as 8-bit RGBA (alpha 255
+// where the file has none); PNG or TGA written by the file name's extension.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "standin/frames.h"
+
+struct ImageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Reads an image file; throws ImageError naming the file and the problem.
+Frame ReadImage(const std::string &path);
+
+// True when the path ends in .png or .tga (any case).
+bool IsWritableImageName(const std::string &path);
+
+// Writes the frame as PNG or TGA by the extension. The file appears whole or not at all: it
+// is written beside the target and renamed over it. Throws ImageError.
+void WriteImage(const Frame &frame, const std::string &path);

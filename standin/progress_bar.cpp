@@ -1,0 +1,37 @@
+#include "standin/progress_bar.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+std::string ProgressBarText(const std::string &label, std::uint32_t done, std::uint32_t total,
+                            int width) {
+    const double fraction = total == 0 ? 1.0 : std::min(1.0, static_cast<double>(done) / total);
+    const int filled = static_cast<int>(fraction * width);
+    const int percent = static_cast<int>(fraction * 100.0);
+    std::string text = label + " [" + std::string(static_cast<std::size_t>(filled), '#') +
+                       std::string(static_cast<std::size_t>(width - filled), '.') + "] ";
+    const std::string number = std::to_string(percent);
+    return text + std::string(3 - std::min<std::size_t>(3, number.size()), ' ') + number + "%";
+}
+
+ProgressBar::ProgressBar(std::ostream &out, std::string label, bool enabled)
+    : out_(out), label_(std::move(label)), enabled_(enabled) {}
+
+void ProgressBar::Update(const ProgressLog &progress) {
+    if (!enabled_ || finished_ || !progress.started) return;
+    std::uint64_t done = 0;
+    for (std::uint32_t step : progress.steps) done += step;
+    const std::uint32_t total = progress.total;
+    const auto shown =
+        static_cast<std::uint32_t>(progress.done ? total : std::min<std::uint64_t>(done, total));
+    out_ << '\r' << ProgressBarText(label_, shown, total);
+    if (progress.done) {
+        out_ << '\n';
+        finished_ = true;
+    }
+    out_.flush();
+}
+
+bool ProgressBar::StandardErrorIsTerminal() { return isatty(fileno(stderr)) != 0; }

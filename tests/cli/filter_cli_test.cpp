@@ -1,0 +1,178 @@
+// glimmerhost filter, run as a program on the image fixtures.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "filters/filter_test_host.h"
+#include "standin/images.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+const std::string Data = GLIMMER_TEST_DATA;
+constexpr char Brightness[] = "Glimmerkit_Brightness/Contrast";
+
+struct Outcome {
+    int status;
+    std::string err;  // standard error
+};
+
+class FilterCommand : public FilterTest {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("glimmer_filter_" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Runs glimmerhost with the arguments (each quoted); standard error is captured.
+    Outcome Host(const std::vector<std::string> &args) {
+        std::string command = std::string("'") + GLIMMERHOST_FILE + "'";
+        for (const std::string &arg : args) command += " '" + arg + "'";
+        const fs::path errFile = dir / "stderr.txt";
+        command += " 2>'" + errFile.string() + "' </dev/null";
+        const int raw = std::system(command.c_str());
+        std::ifstream in(errFile);
+        std::stringstream err;
+        err << in.rdbuf();
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, err.str()};
+    }
+
+    std::string Out(const std::string &name) const { return (dir / name).string(); }
+
+    fs::path dir;
+};
+
+std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string> &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+}  // namespace
+
+TEST_F(FilterCommand, GivesThePixelsOfTheFilterRunInProcess) {
+    const std::string in = Data + "/filter_rgba.png";
+    const std::vector<std::vector<std::string>> settings = {
+        {"--server", Brightness, "--record", "", "--record", "", "--record", "0 0 50 -30"},
+        {"--server", "Glimmerkit_VideoLines", "--record", "2 20 30 7"},
+    };
+    const std::vector<std::vector<std::string>> records = {{"", "", "0 0 50 -30"}, {"2 20 30 7"}};
+    const std::string servers[] = {Brightness, "Glimmerkit_VideoLines"};
+    for (std::size_t i = 0; i < settings.size(); ++i) {
+        const Outcome outcome = Host(Concat(Concat({"filter"}, settings[i]), {in, Out("out.png")}));
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.err, "");  // no progress bar without a terminal
+        const auto job = Run(servers[i], records[i], ReadImage(in));
+        EXPECT_EQ(ReadImage(Out("out.png")).pixels, job->output().pixels) << servers[i];
+    }
+}
+
+TEST_F(FilterCommand, BrightensAPngByTheRules) {
+    const Outcome outcome =
+        Host({"filter", "--server", Brightness, "--record", "", "--record", "", "--record",
+              "0 0 50 0", Data + "/filter_rgba.png", Out("out.tga")});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const Frame out = ReadImage(Out("out.tga"));
+    ASSERT_EQ(out.width, 3);
+    ASSERT_EQ(out.height, 2);
+    // + 127.5 on every channel, alpha as it was.
+    EXPECT_EQ(PixelOf(out, 0, 0), (Rgba{255, 137, 127, 77}));
+    EXPECT_EQ(PixelOf(out, 0, 1), (Rgba{127, 127, 127, 255}));
+    EXPECT_EQ(PixelOf(out, 2, 0)[3], 0);
+}
+
+TEST_F(FilterCommand, ChainsFiltersInOrder) {
+    const std::vector<std::string> darken = {"--server", Brightness, "--record", "",
+                                             "--record", "",         "--record", "0 0 -100 0"};
+    const std::vector<std::string> brighten = {"--server", Brightness, "--record", "",
+                                               "--record", "",         "--record", "0 0 50 0"};
+    const std::string in = Data + "/filter_rgba.png";
+    ASSERT_EQ(Host(Concat(Concat(Concat({"filter"}, darken), brighten), {in, Out("a.png")})).status,
+              0);
+    ASSERT_EQ(Host(Concat(Concat(Concat({"filter"}, brighten), darken), {in, Out("b.png")})).status,
+              0);
+    // Black then + 127.5 is mid-grey; brightened then black is black.
+    EXPECT_EQ(PixelOf(ReadImage(Out("a.png")), 1, 1), (Rgba{127, 127, 127, 128}));
+    EXPECT_EQ(PixelOf(ReadImage(Out("b.png")), 1, 1), (Rgba{0, 0, 0, 128}));
+}
+
+TEST_F(FilterCommand, SceneStackWithAControlObjectAtAFrame) {
+    const std::string scene = Data + "/filter_scene.json";
+    const std::string in = Data + "/filter_rgba.png";
+    // Frame 5: the object is at Y = 50, + 127.5; then row 1 is 25 darker.
+    ASSERT_EQ(Host({"filter", scene, in, Out("five.png"), "--frame", "5"}).status, 0);
+    const Frame five = ReadImage(Out("five.png"));
+    EXPECT_EQ(PixelOf(five, 0, 0), (Rgba{255, 137, 127, 77}));
+    EXPECT_EQ(PixelOf(five, 0, 1), (Rgba{102, 102, 102, 255}));
+    // The scene's first frame: the object at 0 leaves the colours (33 comes back as 32).
+    ASSERT_EQ(Host({"filter", scene, in, Out("first.png")}).status, 0);
+    const Frame first = ReadImage(Out("first.png"));
+    EXPECT_EQ(PixelOf(first, 1, 0), (Rgba{32, 32, 32, 255}));
+    EXPECT_EQ(PixelOf(first, 0, 1), (Rgba{0, 0, 0, 255}));
+    EXPECT_EQ(PixelOf(first, 1, 1), (Rgba{230, 230, 230, 128}));
+    // Servers on the command line take the place of the scene's stack.
+    ASSERT_EQ(
+        Host({"filter", scene, "--server", "Glimmerkit_VideoLines", in, Out("lines.png")}).status,
+        0);
+    EXPECT_EQ(PixelOf(ReadImage(Out("lines.png")), 0, 0), (Rgba{200, 10, 0, 77}));
+}
+
+TEST_F(FilterCommand, ReadsGreyBmpTgaAndJpeg) {
+    const auto pass = [&](const std::string &file) {
+        const Outcome outcome = Host({"filter", "--server", "Glimmerkit_VideoLines", "--record",
+                                      "1 0 0 0", Data + "/" + file, Out("out.png")});
+        EXPECT_EQ(outcome.status, 0) << file << ": " << outcome.err;
+        return ReadImage(Out("out.png"));
+    };
+    const Frame grey = pass("filter_grey.png");
+    EXPECT_EQ(PixelOf(grey, 0, 0), (Rgba{40, 40, 40, 255}));
+    EXPECT_EQ(PixelOf(grey, 1, 0), (Rgba{220, 220, 220, 255}));
+    const Frame bmp = pass("filter_rgb.bmp");
+    EXPECT_EQ(PixelOf(bmp, 0, 0), (Rgba{10, 20, 30, 255}));
+    EXPECT_EQ(PixelOf(bmp, 1, 1), (Rgba{250, 251, 252, 255}));
+    const Frame tga = pass("filter_rgba.tga");
+    EXPECT_EQ(PixelOf(tga, 0, 0), (Rgba{10, 20, 30, 99}));
+    EXPECT_EQ(PixelOf(tga, 1, 0), (Rgba{40, 50, 60, 255}));
+    const Frame jpeg = pass("filter_rgb.jpg");
+    EXPECT_EQ(jpeg.width, 8);
+    EXPECT_EQ(PixelOf(jpeg, 3, 3)[3], 255);
+    EXPECT_NEAR(PixelOf(jpeg, 3, 3)[0], 200, 4);
+}
+
+TEST_F(FilterCommand, BadInputGivesOneErrorLineAndStatusTwo) {
+    const std::string in = Data + "/filter_rgba.png";
+    const std::string lines = "Glimmerkit_VideoLines";
+    fs::create_directories(dir / "taken.png");  // an output that cannot be written
+    const struct {
+        std::vector<std::string> args;
+        const char *says;
+    } cases[] = {
+        {{"--server", lines, Data + "/not_an_image.png", Out("out.png")}, "not_an_image.png"},
+        {{"--server", lines, Data + "/missing.png", Out("out.png")}, "missing.png"},
+        {{"--server", "Glimmerkit_Nothing", in, Out("out.png")}, "Glimmerkit_Nothing"},
+        {{"--server", "Glimmerkit_Fresnel", in, Out("out.png")}, "Glimmerkit_Fresnel"},
+        {{"--server", lines, in, Out("out.jpg")}, ".png or .tga"},
+        {{"--record", "1", "--server", lines, in, Out("out.png")}, "--record"},
+        {{in, Out("out.png")}, "no filters"},
+        {{Data + "/not_an_image.png", in, Out("out.png")}, "scene"},
+        {{"--server", lines, in, Out("taken.png")}, "taken.png"},
+    };
+    for (const auto &c : cases) {
+        const Outcome outcome = Host(Concat({"filter"}, c.args));
+        EXPECT_EQ(outcome.status, 2) << c.says;
+        EXPECT_EQ(outcome.err.find("glimmerhost: error: "), 0u) << outcome.err;
+        EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
+        EXPECT_NE(outcome.err.find(c.says), std::string::npos) << outcome.err;
+        EXPECT_FALSE(fs::exists(dir / "out.png")) << c.says;
+        EXPECT_FALSE(fs::exists(dir / "out.jpg"));
+        EXPECT_FALSE(fs::exists(dir / "taken.png.part"));
+    }
+}
