@@ -14,6 +14,7 @@ namespace {
 
 constexpr char Title[] = "Glimmerkit - Pencil Shader";
 constexpr std::int32_t RecordSize = 24;
+constexpr std::int32_t ChunkPixels = 256;
 
 // Single-precision constants, used at double precision.
 constexpr float OneOver255 = 0.003921569f;
@@ -27,10 +28,30 @@ PencilFilterInstance *AsFilter(Instance instance) {
 
 double Clamped01(double value) { return value < 0.0 ? 0.0 : value > 1.0 ? 1.0 : value; }
 
-// Brightness 0 ... 1 of a colour.
-double Brightness(const int rgb[3]) {
-    return (rgb[0] + rgb[1] + rgb[2]) * static_cast<double>(OneThird) * OneOver255;
-}
+// The per-record and per-brightness factors, worked once per frame for every byte value
+// exactly as the composition would work them per pixel.
+struct PencilTables {
+    PencilTables() {
+        for (int i = 0; i < 256; ++i) {
+            const double c = i == 255 ? HardContrast : i * double(OneOver255);
+            contrast[i] = 1.0 / (1.0 - c);
+            bias[i] = static_cast<float>(static_cast<std::int8_t>(i) * double(OneOver127));
+            // Line weight: W is 1 for a faint record and 0 for the strongest.
+            weight[i] = static_cast<float>((255 - i) * double(OneOver255));
+        }
+        for (int sum = 0; sum <= 3 * 255; ++sum) {
+            brightness[sum] = sum * static_cast<double>(OneThird) * OneOver255;
+        }
+    }
+
+    // Brightness 0 ... 1 of a colour.
+    double Brightness(const int rgb[3]) const { return brightness[rgb[0] + rgb[1] + rgb[2]]; }
+
+    double contrast[256];  // K by image contrast byte
+    float bias[256];       // beta by the bias byte's bits
+    float weight[256];     // W by variation
+    double brightness[3 * 255 + 1];
+};
 
 void TakeBackground(const PencilFilterInstance &f, int p[3]) {
     for (int i = 0; i < 3; ++i) p[i] = f.backgroundColor[i] & 0xFF;
@@ -39,7 +60,8 @@ void TakeBackground(const PencilFilterInstance &f, int p[3]) {
 // The output colour of a pixel with a record, starting from the rendered colour p. The
 // weights beta, W, D, M, M', Q and 1 - T are rounded to single precision where they are
 // kept; everything else is worked in double precision.
-void ComposePixel(const PencilFilterInstance &f, const PencilScratchRecord &r, int p[3]) {
+void ComposePixel(const PencilFilterInstance &f, const PencilTables &tables,
+                  const PencilScratchRecord &r, int p[3]) {
     if (r.variation == 0) {
         if (f.solidBackground) TakeBackground(f, p);
         return;
@@ -47,24 +69,23 @@ void ComposePixel(const PencilFilterInstance &f, const PencilScratchRecord &r, i
     const bool alternate = (r.lineFlags & PencilAlternateContrast) != 0;
 
     // Contrast and bias of the record.
-    const double c = r.imageContrast == 255 ? HardContrast : r.imageContrast * double(OneOver255);
-    const double k = 1.0 / (1.0 - c);
-    const float beta = static_cast<float>(r.brightnessBias * double(OneOver127));
+    const double k = tables.contrast[r.imageContrast];
+    const float beta = tables.bias[static_cast<std::uint8_t>(r.brightnessBias)];
 
     // Line weight: W is 1 for a faint record and 0 for the strongest.
-    const float w = static_cast<float>((255 - r.variation) * double(OneOver255));
+    const float w = tables.weight[r.variation];
     const float d = 1.0f - w;
 
     // Ambient colours weighted by the rendered brightness: the lowlight ambient is added,
     // then the highlight ambient laid over it like a screen.
-    const double l = Brightness(p);
+    const double l = tables.Brightness(p);
     const double a = Clamped01(alternate ? k * (l + beta - 0.5) + 0.5 : l + beta);
     int lowAmbient[3], highAmbient[3];
     for (int i = 0; i < 3; ++i) {
         lowAmbient[i] = static_cast<int>(r.lowlightAmbientColor[i] * (1.0 - a));
         highAmbient[i] = static_cast<int>(r.highlightAmbientColor[i] * a);
     }
-    const double h = Brightness(highAmbient);
+    const double h = tables.Brightness(highAmbient);
     for (int i = 0; i < 3; ++i) {
         p[i] = std::min(255, p[i] + lowAmbient[i]);
         p[i] = static_cast<int>(p[i] * (1.0 - h));
@@ -72,7 +93,7 @@ void ComposePixel(const PencilFilterInstance &f, const PencilScratchRecord &r, i
     }
 
     // Tone values.
-    const float m = static_cast<float>(Brightness(p));
+    const float m = static_cast<float>(tables.Brightness(p));
     double t, lineScale;
     float q;
     if (alternate) {
@@ -148,6 +169,7 @@ void Process(Instance instance, const FilterJob *job) {
         return;
     }
 
+    const PencilTables tables;
     const std::int32_t width = std::max(job->width, 0);
     const std::int32_t height = std::max(job->height, 0);
     ProgressStart(job, static_cast<std::uint32_t>(height));
@@ -157,19 +179,26 @@ void Process(Instance instance, const FilterJob *job) {
         const std::uint8_t *blue = job->getLine(job->data, FilterBlue, y);
         const std::uint8_t *alpha = job->getLine(job->data, FilterAlpha, y);
         if (red && green && blue && alpha) {
-            // Pixels beyond the block's end have no record.
             const std::uint64_t rowStart = static_cast<std::uint64_t>(y) * width;
-            for (std::int32_t x = 0; x < width; ++x) {
-                int p[3] = {red[x], green[x], blue[x]};
-                const std::uint64_t index = rowStart + static_cast<std::uint64_t>(x);
-                const PencilScratchRecord record =
-                    index < block.recordCount() ? block.Read(index) : PencilScratchRecord{};
-                ComposePixel(*f, record, p);
-                const std::uint8_t rgb[3] = {static_cast<std::uint8_t>(p[0]),
-                                             static_cast<std::uint8_t>(p[1]),
-                                             static_cast<std::uint8_t>(p[2])};
-                job->setRGB(job->data, x, y, rgb);
-                job->setAlpha(job->data, x, y, alpha[x]);
+            // A chunk of pixels is composed before any of it is handed to the host, so that
+            // the composition runs without calls in between.
+            for (std::int32_t x0 = 0; x0 < width; x0 += ChunkPixels) {
+                const std::int32_t count = std::min(ChunkPixels, width - x0);
+                std::uint8_t rgb[ChunkPixels][3];
+                for (std::int32_t i = 0; i < count; ++i) {
+                    const std::int32_t x = x0 + i;
+                    int p[3] = {red[x], green[x], blue[x]};
+                    // Pixels beyond the block's end have no record.
+                    const std::uint64_t index = rowStart + static_cast<std::uint64_t>(x);
+                    const PencilScratchRecord record =
+                        index < block.recordCount() ? block.Read(index) : PencilScratchRecord{};
+                    ComposePixel(*f, tables, record, p);
+                    for (int c = 0; c < 3; ++c) rgb[i][c] = static_cast<std::uint8_t>(p[c]);
+                }
+                for (std::int32_t i = 0; i < count; ++i) {
+                    job->setRGB(job->data, x0 + i, y, rgb[i]);
+                    job->setAlpha(job->data, x0 + i, y, alpha[x0 + i]);
+                }
             }
         }
         ProgressAfterRow(job, y);

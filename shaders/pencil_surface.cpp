@@ -321,12 +321,6 @@ bool PencilScratchBlock::IndexOf(std::int32_t x, std::int32_t y, std::int32_t wi
     return true;
 }
 
-PencilScratchRecord PencilScratchBlock::Read(std::uint64_t index) const {
-    PencilScratchRecord record{};
-    if (index < recordCount_) std::memcpy(&record, bytes_ + index * RecordBytes, RecordBytes);
-    return record;
-}
-
 void PencilScratchBlock::Write(std::uint64_t index, const PencilScratchRecord &record) {
     if (index < recordCount_) std::memcpy(bytes_ + index * RecordBytes, &record, RecordBytes);
 }

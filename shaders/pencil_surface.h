@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "host/module.h"
 
@@ -72,7 +73,13 @@ public:
     bool IndexOf(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                  std::uint64_t &index) const;
 
-    PencilScratchRecord Read(std::uint64_t index) const;
+    // The record at index; an empty record past the end.
+    PencilScratchRecord Read(std::uint64_t index) const {
+        PencilScratchRecord record{};
+        if (index < recordCount_)
+            std::memcpy(&record, bytes_ + index * sizeof record, sizeof record);
+        return record;
+    }
     void Write(std::uint64_t index, const PencilScratchRecord &record);
     void Blank(std::uint64_t index);
     // All 16 bytes of the first `count` records (at most the whole block) set to 0.
