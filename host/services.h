@@ -77,10 +77,13 @@ struct MessageFuncs {
 typedef std::int32_t (*FileRequestFunc)(const char *title, char *baseName, char *path,
                                         char *fullName, std::int32_t bufferLength);
 
-// "Global Render Memory": named blocks that live as long as the host.
+// "Global Render Memory": named blocks that live as long as the host. size tells how many
+// bytes the named block holds (0 when there is none), so that a block found by name is never
+// read or written past its end.
 struct RenderMemoryFuncs {
     void *(*find)(const char *name);
     void *(*create)(const char *name, std::uint32_t size);
+    std::uint32_t (*size)(const char *name);
 };
 
 // "Directory Info": a directory by type ("Content"), or null.

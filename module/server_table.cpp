@@ -8,6 +8,9 @@
 #include "shaders/lighter.h"
 #include "shaders/lighter_panel.h"
 #include "shaders/orthoview.h"
+#include "shaders/pencil_filter.h"
+#include "shaders/pencil_protection.h"
+#include "shaders/pencil_surface.h"
 #include "shaders/qtvr_panorama.h"
 #include "shaders/shadow_blend.h"
 #include "shaders/soft_reflections.h"
@@ -45,6 +48,11 @@ ServerEntry ServerTable[] = {
     {"ItemMotionInterface", "Glimmerkit_ParentObject", ActivateParentObjectInterface},
     {"ShaderHandler", "Glimmerkit_ShadowBlend", ActivateShadowBlendShader},
     {"ShaderInterface", "Glimmerkit_ShadowBlend", ActivateShadowBlendInterface},
+    {"ShaderHandler", "Glimmerkit_PencilShader", ActivatePencilSurfaceShader},
+    {"ShaderInterface", "Glimmerkit_PencilShader", ActivatePencilSurfaceInterface},
+    {"ImageFilterHandler", "Glimmerkit_PencilShader", ActivatePencilFilter},
+    {"ImageFilterInterface", "Glimmerkit_PencilShader", ActivatePencilFilterInterface},
+    {"ShaderHandler", "Glimmerkit_PencilProtection", ActivatePencilProtectionShader},
     {"ShaderHandler", "Glimmerkit_Lighter", ActivateLighterShader},
     {"ShaderInterface", "Glimmerkit_Lighter", ActivateLighterInterface},
     {"ShaderHandler", "Glimmerkit_RoderOr_Alpha", ActivateRoderOrAlphaShader},

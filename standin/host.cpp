@@ -99,6 +99,12 @@ struct HostServiceTables {
         return block.data();
     }
 
+    static std::uint32_t MemorySize(const char *name) {
+        const auto &blocks = CurrentHost().renderMemory;
+        const auto found = blocks.find(name ? name : "");
+        return found == blocks.end() ? 0 : static_cast<std::uint32_t>(found->second.size());
+    }
+
     static const char *Directory(const char *type) {
         HostContext &host = CurrentHost();
         if (!type || std::strcmp(type, "Content") != 0) return nullptr;
@@ -128,7 +134,8 @@ ItemInfoFuncs itemInfo = {HostServiceTables::First, HostServiceTables::Next,
 LightInfoFuncs lightInfo = {HostServiceTables::LightFlags, HostServiceTables::Ambient};
 MessageFuncs messageFuncs = {HostServiceTables::Info, HostServiceTables::Error};
 RenderMemoryFuncs renderMemoryFuncs = {HostServiceTables::FindMemory,
-                                       HostServiceTables::CreateMemory};
+                                       HostServiceTables::CreateMemory,
+                                       HostServiceTables::MemorySize};
 }  // namespace
 
 HostContext::HostContext(Scene s) : scene(std::move(s)), previous_(currentHost) {

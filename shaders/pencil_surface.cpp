@@ -1,0 +1,374 @@
+#include "shaders/pencil_surface.h"
+
+#include <cstring>
+
+#include "common/item_lookup.h"
+#include "common/memory.h"
+#include "common/panel_controls.h"
+#include "common/random_wave.h"
+#include "common/record_io.h"
+#include "module/activation.h"
+#include "module/shared_callbacks.h"
+
+namespace {
+
+constexpr char Title[] = "Glimmerkit - Pencil Shader";
+constexpr std::int32_t RecordSize = 256;
+constexpr std::size_t RecordBytes = sizeof(PencilScratchRecord);
+
+// Colour channels are stored as raw characters. A value that reading would lose (0 ends the
+// record, white space is skipped) is written as EscapeMark and two hex digits instead: in a
+// raw record every colour character is followed by a blank or the end, so the mark directly
+// followed by two hex digits can only be this escape.
+constexpr char EscapeMark = '#';
+
+PencilSurfaceInstance *AsPencil(Instance instance) {
+    return static_cast<PencilSurfaceInstance *>(instance);
+}
+
+// The sample field the control channel selects (any index outside 1 ... 4 acts as luminosity).
+double &ChannelField(ShadingSample *sample, std::int32_t channel) {
+    switch (channel) {
+        case 1: return sample->diffuse;
+        case 2: return sample->specular;
+        case 3: return sample->mirror;
+        case 4: return sample->transparency;
+        default: return sample->luminosity;
+    }
+}
+
+// The low byte of a value truncated as the host's processor truncates.
+std::uint8_t TruncatedByte(float value) {
+    return static_cast<std::uint8_t>(TruncateToInt32(value));
+}
+
+// Line strength 0 ... 255 of a channel value c: how far it falls below the nominal value,
+// stretched by the scratch contrast.
+std::uint8_t Variation(const PencilSurfaceInstance &p, float c) {
+    const float b = p.scratchContrast * 127;
+    const std::int32_t bi = TruncateToInt32(b);
+    // Both B and its truncation narrow the divisor.
+    const float k = 255 / (255 - b - static_cast<float>(bi));
+    float v = k * ((p.nominalValue - c) * 255 - static_cast<float>(bi));
+    if (v < 0) v = p.absoluteVariation ? -v : 0;
+    if (v > 255) v = 255;
+    return TruncatedByte(v);
+}
+
+bool AnyNonZero(const std::uint8_t rgb[3]) { return rgb[0] || rgb[1] || rgb[2]; }
+
+std::uint8_t WithBit(std::uint8_t flags, std::uint8_t bit, bool set) {
+    return static_cast<std::uint8_t>(set ? flags | bit : flags & ~bit);
+}
+
+// The pixel's record as this instance leaves it; the other bits of lineFlags stay as found.
+PencilScratchRecord FilledRecord(const PencilSurfaceInstance &p, std::uint8_t variation,
+                                 PencilScratchRecord r) {
+    r.variation = variation;
+    r.imageContrast = TruncatedByte(p.imageContrast * 255);
+    r.brightnessBias = static_cast<std::int8_t>(TruncatedByte(p.brightnessBias * 127));
+    std::memcpy(r.lowlightLineColor, p.lowlightLineColor, 3);
+    std::memcpy(r.highlightLineColor, p.highlightLineColor, 3);
+    std::memcpy(r.lowlightAmbientColor, p.lowlightAmbientColor, 3);
+    std::memcpy(r.highlightAmbientColor, p.highlightAmbientColor, 3);
+    // A pixel without line still takes the ambient colours.
+    if (r.variation == 0 &&
+        (AnyNonZero(p.lowlightAmbientColor) || AnyNonZero(p.highlightAmbientColor))) {
+        r.variation = 1;
+    }
+    r.lineFlags = WithBit(r.lineFlags, PencilBrightColoredLines, p.brightColoredLines);
+    r.lineFlags = WithBit(r.lineFlags, PencilLinesInHighlights, p.linesInHighlights);
+    r.lineFlags = WithBit(r.lineFlags, PencilAlternateContrast, p.alternateContrast);
+    return r;
+}
+
+// A new block of one record per pixel of the frame, with every variation byte cleared; empty
+// when the host cannot give it. The frame's sides are counted in 16 bits.
+PencilScratchBlock CreateScratchBlock(const RenderMemoryFuncs *memory, std::int32_t width,
+                                      std::int32_t height) {
+    if (!memory->create || width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF) {
+        return {};
+    }
+    const std::uint64_t records = static_cast<std::uint64_t>(width) * height;
+    if (records * RecordBytes > 0xFFFFFFFFu) return {};
+    void *created =
+        memory->create(PencilScratchName, static_cast<std::uint32_t>(records * RecordBytes));
+    if (!created) return {};
+    auto *bytes = static_cast<std::uint8_t *>(created);
+    for (std::uint64_t i = 0; i < records; ++i) bytes[i * RecordBytes] = 0;
+    return PencilScratchBlock(bytes, records);
+}
+
+bool NeedsEscape(std::uint8_t value) {
+    return value == 0 || value == ' ' || (value >= '\t' && value <= '\r');
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+void WriteColor(RecordText &record, const std::uint8_t rgb[3]) {
+    static const char Hex[] = "0123456789ABCDEF";
+    for (int i = 0; i < 3; ++i) {
+        record.Space();
+        if (NeedsEscape(rgb[i])) {
+            const char escaped[] = {EscapeMark, Hex[rgb[i] >> 4], Hex[rgb[i] & 15], '\0'};
+            record.Text(escaped);
+        } else {
+            record.Byte(rgb[i]);
+        }
+    }
+}
+
+// Three channels, each the next character after white space or an escape.
+void ReadColor(FieldReader &reader, std::uint8_t rgb[3]) {
+    for (int i = 0; i < 3; ++i) {
+        std::uint8_t c = 0;
+        if (!reader.Char(c).ok()) return;
+        const char *rest = reader.rest();
+        const int high = c == EscapeMark ? HexDigit(rest[0]) : -1;
+        const int low = high >= 0 ? HexDigit(rest[1]) : -1;
+        if (low >= 0) {
+            reader.SkipOne().SkipOne();
+            c = static_cast<std::uint8_t>(high * 16 + low);
+        }
+        rgb[i] = c;
+    }
+}
+
+// Callbacks in slot order.
+
+Instance Create() { return NewPlainInstance<PencilSurfaceInstance>(); }
+
+const char *Copy(Instance source, Instance destination) {
+    *AsPencil(destination) = *AsPencil(source);
+    return nullptr;
+}
+
+const char *Load(Instance instance, const SceneReader *reader) {
+    PencilSurfaceInstance *p = AsPencil(instance);
+    char line[RecordSize];
+    ReadRecord(reader, line, RecordSize);
+    FieldReader fields(line);
+    fields.Float(p->nominalValue)
+        .Float(p->scratchContrast)
+        .Float(p->brightnessBias)
+        .Float(p->imageContrast)
+        .Signed32(p->controlChannel)
+        .Flag16(p->absoluteVariation)
+        .Flag16(p->brightColoredLines)
+        .Flag16(p->reservedFlag);
+    ReadColor(fields, p->lowlightLineColor);
+    fields.Flag16(p->linesInHighlights);
+    ReadColor(fields, p->highlightLineColor);
+    fields.Flag16(p->alternateContrast);
+    ReadColor(fields, p->lowlightAmbientColor);
+    ReadColor(fields, p->highlightAmbientColor);
+    return nullptr;
+}
+
+const char *Save(Instance instance, const SceneWriter *writer) {
+    const PencilSurfaceInstance *p = AsPencil(instance);
+    RecordText record(RecordSize);
+    record.Number(p->nominalValue).Space().Number(p->scratchContrast).Space();
+    record.Number(p->brightnessBias).Space().Number(p->imageContrast).Space();
+    record.Signed(p->controlChannel).Space().Unsigned(p->absoluteVariation ? 1 : 0).Space();
+    record.Unsigned(p->brightColoredLines ? 1 : 0).Space().Unsigned(p->reservedFlag ? 1 : 0);
+    WriteColor(record, p->lowlightLineColor);
+    record.Space().Unsigned(p->linesInHighlights ? 1 : 0);
+    WriteColor(record, p->highlightLineColor);
+    record.Space().Unsigned(p->alternateContrast ? 1 : 0);
+    WriteColor(record, p->lowlightAmbientColor);
+    WriteColor(record, p->highlightAmbientColor);
+    record.WriteTo(writer);
+    return nullptr;
+}
+
+const char *Init(Instance instance) {
+    PencilSurfaceInstance *p = AsPencil(instance);
+    TakeRenderedFrameSize(p->frameWidth, p->frameHeight);
+    return nullptr;
+}
+
+void Evaluate(Instance instance, ShadingSample *sample) {
+    const PencilSurfaceInstance *p = AsPencil(instance);
+    const auto *memory = LookupService<RenderMemoryFuncs>(ServiceRenderMemory);
+    const auto *items = LookupService<ItemInfoFuncs>(ServiceItemInfo);
+    if (!memory || !items) return;
+    double &channel = ChannelField(sample, p->controlChannel);
+
+    // Objects outside the scene render evenly but leave no record.
+    if (!ItemExists(&sample->object, items, ItemKindObject)) {
+        channel = p->nominalValue;
+        return;
+    }
+
+    PencilScratchBlock block = PencilScratchBlock::Find(memory);
+    if (!block.Exists()) {
+        block = CreateScratchBlock(memory, p->frameWidth, p->frameHeight);
+        if (!block.Exists()) return;
+    }
+
+    // The pixel's record; a pixel outside the frame or the block leaves none.
+    const std::uint8_t variation = Variation(*p, static_cast<float>(channel));
+    std::uint64_t index = 0;
+    if (block.IndexOf(sample->pixelX, sample->pixelY, p->frameWidth, p->frameHeight, index)) {
+        block.Write(index, FilledRecord(*p, variation, block.Read(index)));
+    }
+    channel = p->nominalValue;
+}
+
+std::uint32_t Flags(Instance instance) {
+    switch (AsPencil(instance)->controlChannel) {
+        case 1: return 8;
+        case 2: return 16;
+        case 3: return 32;
+        case 4: return 64;
+        default: return 4;
+    }
+}
+
+const char *Description(Instance) { return Title; }
+
+// Options panel.
+
+const char *const ChannelChoices[] = {"Luminosity",   "Diffuse",      "Specularity",
+                                      "Reflectivity", "Transparency", nullptr};
+
+float Clamped(float value, float low, float high) {
+    if (value > high) value = high;
+    if (value < low) value = low;
+    return value;
+}
+
+// A percentage from the panel as a fraction (single-precision factor).
+float Fraction(PanelControl *control) { return static_cast<float>(GetNumber(control) * 0.01f); }
+
+void ReadRgbBytes(PanelControl *control, std::uint8_t rgb[3]) {
+    std::int32_t value[3];
+    GetRgb(control, value);
+    for (int i = 0; i < 3; ++i) rgb[i] = static_cast<std::uint8_t>(value[i] & 0xFF);
+}
+
+void BuildPanel(const PanelServices *panels, PanelId panel, const PencilSurfaceInstance &p) {
+    auto add = [&](const char *type, const ControlDesc *desc, const char *label) {
+        return panels->addControl(panel, type, desc, label);
+    };
+    auto addRgb = [&](const char *label, const std::uint8_t rgb[3]) {
+        SetRgb(add("MiniRGBControl", RgbDesc(), label), rgb[0], rgb[1], rgb[2]);
+    };
+    auto addPercent = [&](const char *label, float fraction) {
+        SetNumber(add("FloatControl", FloatDesc(), label), fraction * 100.0f);
+    };
+    auto addFlag = [&](const char *label, std::uint8_t flag) {
+        SetInteger(add("BoolControl", BooleanDesc(), label), flag);
+    };
+    SetInteger(add("PopupControl", ChoiceDesc(ChannelChoices), "Control channel:"),
+               p.controlChannel);
+    addPercent("Nominal value (%):", p.nominalValue);
+    addRgb("Lowlight line color:", p.lowlightLineColor);
+    addRgb("Highlight line color:", p.highlightLineColor);
+    addRgb("Lowlight ambient color:", p.lowlightAmbientColor);
+    addRgb("Highlight ambient color:", p.highlightAmbientColor);
+    addPercent("Scratch contrast increase (%):", p.scratchContrast);
+    addPercent("Image contrast increase (%):", p.imageContrast);
+    addPercent("Brightness bias (%):", p.brightnessBias);
+    addFlag("Compute absolute variation", p.absoluteVariation);
+    addFlag("Leave colored lines bright in dark areas", p.brightColoredLines);
+    addFlag("Draw lines in highlights", p.linesInHighlights);
+    addFlag("Antialiased lines / alternate contrast", p.alternateContrast);
+}
+
+void ReadPanel(const PanelServices *panels, PanelId panel, PencilSurfaceInstance &p) {
+    ControlWalk walk(panels, panel);
+    p.controlChannel = GetInteger(walk.Next());
+    p.nominalValue = Fraction(walk.Next());
+    ReadRgbBytes(walk.Next(), p.lowlightLineColor);
+    ReadRgbBytes(walk.Next(), p.highlightLineColor);
+    ReadRgbBytes(walk.Next(), p.lowlightAmbientColor);
+    ReadRgbBytes(walk.Next(), p.highlightAmbientColor);
+    p.scratchContrast = Clamped(Fraction(walk.Next()), 0.0f, 1.0f);
+    p.imageContrast = Clamped(Fraction(walk.Next()), 0.0f, 1.0f);
+    p.brightnessBias = Clamped(Fraction(walk.Next()), -1.0f, 1.0f);
+    p.absoluteVariation = GetInteger(walk.Next()) != 0 ? 1 : 0;
+    p.brightColoredLines = GetInteger(walk.Next()) != 0 ? 1 : 0;
+    p.linesInHighlights = GetInteger(walk.Next()) != 0 ? 1 : 0;
+    p.alternateContrast = GetInteger(walk.Next()) != 0 ? 1 : 0;
+}
+
+}  // namespace
+
+// The scratch block.
+
+PencilScratchBlock PencilScratchBlock::Find(const RenderMemoryFuncs *memory) {
+    if (!memory || !memory->find || !memory->size) return {};
+    void *bytes = memory->find(PencilScratchName);
+    if (!bytes) return {};
+    return PencilScratchBlock(static_cast<std::uint8_t *>(bytes),
+                              memory->size(PencilScratchName) / RecordBytes);
+}
+
+bool PencilScratchBlock::IndexOf(std::int32_t x, std::int32_t y, std::int32_t width,
+                                 std::int32_t height, std::uint64_t &index) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return false;
+    const std::uint64_t at = static_cast<std::uint64_t>(y) * static_cast<std::uint64_t>(width) +
+                             static_cast<std::uint64_t>(x);
+    if (at >= recordCount_) return false;
+    index = at;
+    return true;
+}
+
+void PencilScratchBlock::Write(std::uint64_t index, const PencilScratchRecord &record) {
+    if (index < recordCount_) std::memcpy(bytes_ + index * RecordBytes, &record, RecordBytes);
+}
+
+void PencilScratchBlock::Blank(std::uint64_t index) {
+    if (index < recordCount_) std::memset(bytes_ + index * RecordBytes, 0, RecordBytes);
+}
+
+void PencilScratchBlock::BlankFirst(std::uint64_t count) {
+    if (count > recordCount_) count = recordCount_;
+    if (count > 0) std::memset(bytes_, 0, count * RecordBytes);
+}
+
+void TakeRenderedFrameSize(std::int32_t &width, std::int32_t &height) {
+    const auto *scene = LookupService<SceneInfoRecord>(ServiceSceneInfo);
+    if (!scene) return;
+    width = scene->frameWidth;
+    height = scene->frameHeight;
+}
+
+std::int32_t ActivatePencilSurfaceShader(std::int32_t version, HostGlobalFunc global, void *local,
+                                         void * /*serverData*/) {
+    ShaderHandler handler{};
+    handler.create = Create;
+    handler.destroy = FreeInstance;
+    handler.copy = Copy;
+    handler.load = Load;
+    handler.save = Save;
+    handler.init = Init;
+    handler.cleanup = DoNothing(handler.cleanup);
+    handler.newTime = ReturnNull(handler.newTime);
+    handler.evaluate = Evaluate;
+    handler.flags = Flags;
+    handler.description = Description;
+    handler.useItems = ReturnNull(handler.useItems);
+    handler.changeID = DoNothing(handler.changeID);
+    return ActivateHandler(version, global, local, handler);
+}
+
+std::int32_t ActivatePencilSurfaceInterface(std::int32_t /*version*/, HostGlobalFunc global,
+                                            void *local, void * /*serverData*/) {
+    PanelHosts hosts;
+    const std::int32_t status = RequirePanelHosts(global, hosts);
+    if (status != StatusOk) return status;
+    PencilSurfaceInstance *p = AsPencil(local);
+    const PanelServices *panels = hosts.panels;
+    RunModalPanel(
+        panels, Title, 3, [&](PanelId panel) { BuildPanel(panels, panel, *p); },
+        [&](PanelId panel) { ReadPanel(panels, panel, *p); });
+    return StatusOk;
+}

@@ -1,0 +1,99 @@
+// Pencil shader, surface pass: for every sample it measures how far one surface channel falls
+// below a nominal value, leaves that variation with the tool's colours and switches in the
+// pixel's record of the scratch block, and sets the channel to the nominal value.
+//
+// The scratch block is shared with the pencil filter pass (which turns the records into lines
+// and clears the block after the frame) and the protection shader (which blanks records).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "host/module.h"
+
+struct PencilSurfaceInstance {
+    float nominalValue = 1.0f;  // fractions; the panel shows percentages
+    float scratchContrast = 0.0f;
+    float brightnessBias = 0.0f;
+    float imageContrast = 0.0f;
+    std::int32_t frameWidth = 640;  // set by init
+    std::int32_t frameHeight = 480;
+    std::int32_t controlChannel = 1;  // 0 luminosity, 1 diffuse, 2 specular, 3 mirror, 4 transp.
+    std::uint8_t absoluteVariation = 0;
+    std::uint8_t brightColoredLines = 0;
+    std::uint8_t reservedFlag = 0;  // stored and loaded, never used
+    std::uint8_t linesInHighlights = 0;
+    std::uint8_t alternateContrast = 0;
+    std::uint8_t lowlightLineColor[3] = {0, 0, 0};
+    std::uint8_t highlightLineColor[3] = {0, 0, 0};
+    std::uint8_t lowlightAmbientColor[3] = {0, 0, 0};
+    std::uint8_t highlightAmbientColor[3] = {0, 0, 0};
+};
+
+// The render-memory block of one record per pixel, row after row.
+inline constexpr char PencilScratchName[] = "GLIMMERKIT_SURFSCRATCH_MEMORY";
+
+// One pixel's record in the scratch block.
+struct PencilScratchRecord {
+    std::uint8_t variation;  // line strength; 0: nothing to draw
+    std::int8_t brightnessBias;
+    std::uint8_t imageContrast;
+    std::uint8_t lowlightLineColor[3];
+    std::uint8_t lineFlags;
+    std::uint8_t highlightLineColor[3];
+    std::uint8_t lowlightAmbientColor[3];
+    std::uint8_t highlightAmbientColor[3];
+};
+static_assert(sizeof(PencilScratchRecord) == 16, "a scratch record is 16 bytes");
+
+// Bits of lineFlags; the surface pass keeps the others as it finds them.
+enum : std::uint8_t {
+    PencilBrightColoredLines = 1,
+    PencilLinesInHighlights = 4,
+    PencilAlternateContrast = 8,
+};
+
+// The scratch block as found in render memory: its bytes and how many whole records they
+// hold. Every access goes through the record count, so nothing outside the block is touched.
+class PencilScratchBlock {
+public:
+    PencilScratchBlock() = default;
+    PencilScratchBlock(std::uint8_t *bytes, std::uint64_t recordCount)
+        : bytes_(bytes), recordCount_(bytes ? recordCount : 0) {}
+
+    // The block of that name in the host's render memory; empty when there is none or when
+    // the host cannot tell its size.
+    static PencilScratchBlock Find(const RenderMemoryFuncs *memory);
+
+    bool Exists() const { return bytes_ != nullptr; }
+    std::uint64_t recordCount() const { return recordCount_; }
+
+    // The record of pixel (x, y) in rows of `width`; false when the pixel lies outside the
+    // rows or the block.
+    bool IndexOf(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                 std::uint64_t &index) const;
+
+    // The record at index; an empty record past the end.
+    PencilScratchRecord Read(std::uint64_t index) const {
+        PencilScratchRecord record{};
+        if (index < recordCount_)
+            std::memcpy(&record, bytes_ + index * sizeof record, sizeof record);
+        return record;
+    }
+    void Write(std::uint64_t index, const PencilScratchRecord &record);
+    void Blank(std::uint64_t index);
+    // All 16 bytes of the first `count` records (at most the whole block) set to 0.
+    void BlankFirst(std::uint64_t count);
+
+private:
+    std::uint8_t *bytes_ = nullptr;
+    std::uint64_t recordCount_ = 0;
+};
+
+// The rendered image size from "LW Scene Info 2"; both stay as they are without it.
+void TakeRenderedFrameSize(std::int32_t &width, std::int32_t &height);
+
+std::int32_t ActivatePencilSurfaceShader(std::int32_t version, HostGlobalFunc global, void *local,
+                                         void *serverData);
+std::int32_t ActivatePencilSurfaceInterface(std::int32_t version, HostGlobalFunc global,
+                                            void *local, void *serverData);
