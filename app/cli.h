@@ -67,3 +67,4 @@ void AddPanelCommand(CLI::App &app, const GlobalOptions &options);
 void AddRunCommand(CLI::App &app, const GlobalOptions &options);
 void AddMotionCommand(CLI::App &app, const GlobalOptions &options);
 void AddFilterCommand(CLI::App &app, const GlobalOptions &options);
+void AddRenderCommand(CLI::App &app, const GlobalOptions &options);

@@ -59,7 +59,7 @@ void RunFilter(const GlobalOptions &options, const FilterOptions &filter, const 
         steps.push_back({ImageFilterRow(session.module, server), records});
     }
     if (steps.empty()) {
-        for (const SceneFilter &each : scene.filters) {
+        for (const ServerUse &each : scene.filters) {
             steps.push_back({ImageFilterRow(session.module, each.server), each.records});
         }
     }

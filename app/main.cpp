@@ -31,6 +31,7 @@ int main(int argc, char **argv) {
     AddRunCommand(app, options);
     AddMotionCommand(app, options);
     AddFilterCommand(app, options);
+    AddRenderCommand(app, options);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {

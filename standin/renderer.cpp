@@ -3,12 +3,14 @@
 #include <embree3/rtcore.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <limits>
 #include <map>
 
 #include "standin/handler.h"
 #include "standin/mesh_sources.h"
+#include "standin/motion.h"
 
 namespace {
 constexpr float RayEpsilon = 1e-4f;
@@ -33,11 +35,20 @@ struct RenderSurface {
     std::vector<ShaderStage> shaders;
 };
 
-struct RenderObject {
-    const SceneItem *item;
+// One geometry an object can show: its own, or a replacement file's.
+struct ObjectShape {
     Mesh mesh;
     std::vector<RenderSurface> surfaces;  // by mesh surface index
-    std::vector<Vec3f> worldNormals;      // corner normals of the current frame
+};
+
+struct RenderObject {
+    const SceneItem *item;
+    std::vector<ObjectShape> shapes;            // 0: the object's own
+    std::map<std::string, std::size_t> byFile;  // replacement shapes by file name
+    std::size_t current = 0;                    // the shape of the current frame
+    std::vector<Vec3f> worldNormals;            // its corner normals in the current frame
+
+    const ObjectShape &shape() const { return shapes[current]; }
 };
 
 struct Hit {
@@ -73,6 +84,7 @@ struct Renderer::State {
     std::vector<RenderObject> objects;
     std::map<std::string, std::unique_ptr<Handler>> handlers;  // shader handlers by server
     std::vector<ShaderStage> stages;                           // every instance, for cleanup
+    std::unique_ptr<SceneAnimation> animation;                 // motion and replacement handlers
     int depth = 0;
     std::int32_t pixelX = 0, pixelY = 0;
     double time = 0.0;
@@ -86,6 +98,7 @@ struct Renderer::State {
         }
         if (scene) rtcReleaseScene(scene);
         if (device) rtcReleaseDevice(device);
+        host.scene.motionOverrides.clear();
         host.rayTrace = nullptr;
         host.illuminate = nullptr;
     }
@@ -109,37 +122,82 @@ struct Renderer::State {
         return stages.back();
     }
 
-    void LoadObject(const SceneItem &item) {
-        RenderObject object{&item, {}, {}, {}};
-        if (!item.meshFile.empty()) {
-            object.mesh = LoadMeshFile(item.meshFile);
-        } else if (!item.primitive.empty()) {
-            object.mesh = MakePrimitive(item.primitive, item.primitiveSize);
-        } else {
-            return;  // an object without geometry (a null) renders nothing
-        }
+    // A shape from a mesh, with the object's surface settings and shader stacks.
+    ObjectShape MakeShape(const SceneItem &item, Mesh mesh, bool strict) {
         for (const SurfaceSettings &settings : item.surfaces) {
             bool found = false;
-            for (SurfaceBase &base : object.mesh.surfaces) {
+            for (SurfaceBase &base : mesh.surfaces) {
                 if (base.name == settings.name) {
                     ApplySettings(base, settings);
                     found = true;
                 }
             }
-            if (!found) {
+            if (!found && strict) {
                 throw SceneError("object \"" + item.name + "\" has no surface \"" + settings.name + "\"");
             }
         }
-        object.mesh.ComputeNormals();
-        for (const SurfaceBase &base : object.mesh.surfaces) {
+        mesh.ComputeNormals();
+        ObjectShape shape{std::move(mesh), {}};
+        for (const SurfaceBase &base : shape.mesh.surfaces) {
             RenderSurface surface{base, {}};
             for (const SurfaceSettings &settings : item.surfaces) {
                 if (settings.name != base.name) continue;
                 for (const ServerUse &use : settings.shaders) surface.shaders.push_back(MakeStage(use));
             }
-            object.surfaces.push_back(std::move(surface));
+            shape.surfaces.push_back(std::move(surface));
         }
+        return shape;
+    }
+
+    void LoadObject(const SceneItem &item) {
+        RenderObject object{&item, {}, {}, 0, {}};
+        Mesh mesh;
+        if (!item.meshFile.empty()) {
+            mesh = LoadMeshFile(item.meshFile);
+        } else if (!item.primitive.empty()) {
+            mesh = MakePrimitive(item.primitive, item.primitiveSize);
+        }
+        // An object without geometry (a null) still takes part: a replacement may give it one.
+        const bool hasGeometry = !mesh.triangles.empty();
+        object.shapes.push_back(MakeShape(item, std::move(mesh), hasGeometry));
         objects.push_back(std::move(object));
+    }
+
+    // The shape of a replacement file, loaded once; the object's own when it cannot be read.
+    std::size_t ReplacementShape(RenderObject &object, const std::string &file) {
+        const auto found = object.byFile.find(file);
+        if (found != object.byFile.end()) return found->second;
+        std::size_t index = 0;
+        try {
+            object.shapes.push_back(MakeShape(*object.item, LoadMeshFile(file), false));
+            index = object.shapes.size() - 1;
+        } catch (const MeshError &e) {
+            std::fprintf(stderr, "warning: %s\n", e.what());
+        }
+        object.byFile.emplace(file, index);
+        return index;
+    }
+
+    // Motion handlers and replacement handlers for the frame, as the host runs them.
+    void Animate(std::int32_t frame) {
+        host.scene.motionOverrides.clear();
+        for (RenderObject &object : objects) object.current = 0;
+        if (!animation) return;
+        for (const ItemFrame &item : animation->Frame(frame)) {
+            const SceneItem *own = host.scene.Find(item.item);
+            if (own && !own->motionHandlers.empty()) {
+                MotionKey key;
+                key.frame = frame;
+                key.position = item.position;
+                key.rotation = item.rotationDegrees;
+                key.scale = item.scale;
+                host.scene.motionOverrides[item.item] = key;
+            }
+            if (!item.replacement) continue;
+            for (RenderObject &object : objects) {
+                if (object.item->id == item.item) object.current = ReplacementShape(object, *item.replacement);
+            }
+        }
     }
 
     // The scene's geometry at a time, in world space.
@@ -149,7 +207,7 @@ struct Renderer::State {
         rtcSetSceneFlags(scene, RTC_SCENE_FLAG_ROBUST);  // no cracks along shared edges
         for (unsigned id = 0; id < objects.size(); ++id) {
             RenderObject &object = objects[id];
-            const Mesh &mesh = object.mesh;
+            const Mesh &mesh = object.shape().mesh;
             RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
             auto *vertices = static_cast<float *>(rtcSetNewGeometryBuffer(
                 geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, 3 * sizeof(float),
@@ -248,8 +306,8 @@ struct Renderer::State {
 
     ShadingSample SampleAt(const Hit &hit, const Vec3 &origin, const Vec3 &direction) {
         const RenderObject &object = objects[hit.object];
-        const MeshTriangle &tri = object.mesh.triangles[hit.triangle];
-        const RenderSurface &surface = object.surfaces[tri.surface];
+        const MeshTriangle &tri = object.shape().mesh.triangles[hit.triangle];
+        const RenderSurface &surface = object.shape().surfaces[tri.surface];
         const Vec3f *n = &object.worldNormals[hit.triangle * 3];
         const double w = 1.0 - hit.u - hit.v;
         Vec3 normal = Unit({w * n[0][0] + hit.u * n[1][0] + hit.v * n[2][0],
@@ -315,7 +373,8 @@ struct Renderer::State {
         }
         ShadingSample s = SampleAt(hit, origin, direction);
         const RenderObject &object = objects[hit.object];
-        const RenderSurface &surface = object.surfaces[object.mesh.triangles[hit.triangle].surface];
+        const RenderSurface &surface =
+            object.shape().surfaces[object.shape().mesh.triangles[hit.triangle].surface];
         const bool deeper = depth < options.maxDepth;
         if (deeper) {
             ++depth;
@@ -386,6 +445,13 @@ Renderer::Renderer(const LoadedModule &module, HostContext &host, RenderOptions 
     s.device = rtcNewDevice("threads=1");
     if (!s.device) throw HostError("Embree could not start");
     for (const SceneItem &item : host.scene.Items(ItemKindObject)) s.LoadObject(item);
+    bool animated = false;
+    for (std::int32_t kind : {ItemKindObject, ItemKindLight, ItemKindCamera}) {
+        for (const SceneItem &item : host.scene.Items(kind)) {
+            animated = animated || !item.motionHandlers.empty() || item.replacement.has_value();
+        }
+    }
+    if (animated) s.animation = std::make_unique<SceneAnimation>(module, host);
     host.rayTrace = [this](const double start[3], const double direction[3], double color[3]) {
         return state_->ShaderRay(start, direction, color);
     };
@@ -404,6 +470,7 @@ Frame Renderer::RenderFrame(std::int32_t frameNumber) {
     const SceneSettings &settings = s.host.scene.settings;
     s.time = frameNumber / settings.framesPerSecond;
     s.host.time = s.time;
+    s.Animate(frameNumber);
     for (const ShaderStage &stage : s.stages) {
         if (stage.handler->shader.newTime) stage.handler->shader.newTime(stage.instance, frameNumber, s.time);
     }

@@ -93,7 +93,7 @@ LightType ReadLightType(const json &value, const std::string &where) {
 }
 
 std::vector<std::string> Records(const json &value, const std::string &where) {
-    if (!value.is_array()) Fail(where, "expected an array of record texts");
+    if (!value.is_array()) Fail(where, "expected an array of strings");
     std::vector<std::string> records;
     for (std::size_t i = 0; i < value.size(); ++i) {
         records.push_back(Text(value[i], where + "[" + std::to_string(i) + "]"));
@@ -219,30 +219,6 @@ void ReadSettings(const json &value, SceneSettings &s) {
     }
 }
 
-// "filters": [{"server": NAME, "records": [TEXT, ...]}, ...]
-std::vector<SceneFilter> ReadFilters(const json &value) {
-    if (!value.is_array()) Fail("filters", "expected an array");
-    std::vector<SceneFilter> filters;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        const std::string where = "filters[" + std::to_string(i) + "]";
-        const json &entry = value[i];
-        RequireObject(entry, where);
-        SceneFilter filter;
-        if (!entry.contains("server")) Fail(where, "missing \"server\"");
-        filter.server = Text(entry["server"], where + ".server");
-        if (entry.contains("records")) {
-            const json &records = entry["records"];
-            if (!records.is_array()) Fail(where + ".records", "expected an array of strings");
-            for (std::size_t r = 0; r < records.size(); ++r) {
-                filter.records.push_back(
-                    Text(records[r], where + ".records[" + std::to_string(r) + "]"));
-            }
-        }
-        filters.push_back(std::move(filter));
-    }
-    return filters;
-}
-
 Vec3 Lerp(const Vec3 &a, const Vec3 &b, double t) {
     return {a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t};
 }
@@ -284,7 +260,7 @@ Scene Scene::FromJson(const std::string &text) {
             scene.Add(ReadItem(list[i], kind, std::string(key) + "[" + std::to_string(i) + "]"));
         }
     }
-    if (root.contains("filters")) scene.filters = ReadFilters(root["filters"]);
+    if (root.contains("filters")) scene.filters = ReadServerUses(root["filters"], "filters");
     scene.ResolveParents();
     return scene;
 }
@@ -378,6 +354,8 @@ const SceneItem *Scene::FindByName(std::int32_t kind, const std::string &name) c
 double Scene::FrameAt(double time) const { return time * settings.framesPerSecond; }
 
 MotionKey Scene::OwnMotion(const SceneItem &item, double time) const {
+    const auto overridden = motionOverrides.find(item.id);
+    if (overridden != motionOverrides.end()) return overridden->second;
     if (item.keys.empty()) return MotionKey();
     const double frame = FrameAt(time);
     if (frame <= item.keys.front().frame) return item.keys.front();

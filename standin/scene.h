@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -84,12 +85,6 @@ struct SceneSettings {
     std::string contentDirectory;
 };
 
-// One image filter of the scene's filter stack: its server and the records its load takes.
-struct SceneFilter {
-    std::string server;
-    std::vector<std::string> records;
-};
-
 class Scene {
 public:
     // Parses a scene from JSON text; throws SceneError naming the problem.
@@ -101,7 +96,7 @@ public:
 
     SceneSettings settings;
     // The image filters applied to every frame, in order ("filters").
-    std::vector<SceneFilter> filters;
+    std::vector<ServerUse> filters;
 
     // Adds an item at the end of its kind; returns its id.
     ItemId Add(SceneItem item);
@@ -116,7 +111,11 @@ public:
 
     double FrameAt(double time) const;
 
-    // The item's own keyed values at a time (linear between keys).
+    // Motion that replaces an item's keys for the frame being evaluated (what its motion
+    // handlers made of it), in degrees like the keys.
+    std::map<ItemId, MotionKey> motionOverrides;
+
+    // The item's own keyed values at a time (linear between keys), or its override.
     MotionKey OwnMotion(const SceneItem &item, double time) const;
     // The position in the world after the parents' motion.
     Vec3 WorldPosition(const SceneItem &item, double time) const;
