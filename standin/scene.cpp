@@ -243,7 +243,7 @@ Vec3 RotateHpb(const Vec3 &v, const Vec3 &degrees) {
 Scene Scene::FromJson(const std::string &text) {
     json root;
     try {
-        root = json::parse(text);
+        root = json::parse(text, nullptr, true, true);  // comments allowed
     } catch (const json::parse_error &e) {
         throw SceneError(std::string("not valid JSON: ") + e.what());
     }
