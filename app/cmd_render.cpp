@@ -43,7 +43,9 @@ std::string FramePath(const std::string &pattern, std::int32_t frame) {
 std::vector<FilterStep> SceneFilters(const Session &session) {
     std::vector<FilterStep> steps;
     for (const ServerUse &use : session.host->scene.filters) {
-        steps.push_back({&RequireRow(session.module, "ImageFilterHandler", use.server), use.records});
+        const ServerRow *row = session.module.Find("ImageFilterHandler", use.server);
+        if (!row) throw UsageError("the scene's filters name an unknown image filter \"" + use.server + "\"");
+        steps.push_back({row, use.records});
     }
     return steps;
 }

@@ -4,11 +4,19 @@
 
 #include "app/cli.h"
 #include "standin/handler.h"
+#include "standin/images.h"
+#include "standin/mesh.h"
 #include "standin/scene.h"
 
 namespace {
 constexpr char Version[] = "glimmerhost 1.0";
+
+// Bad input from the user: one line, status 2.
+int Refuse(const std::exception &e) {
+    std::cerr << "glimmerhost: error: " << e.what() << "\n";
+    return 2;
 }
+}  // namespace
 
 int main(int argc, char **argv) {
     CLI::App app{"glimmerhost - a stand-in host that loads the Glimmerkit module and runs its tools"};
@@ -39,18 +47,19 @@ int main(int argc, char **argv) {
         if (e.get_exit_code() == 0) return app.exit(e);
         std::cerr << "glimmerhost: error: " << e.what() << " (see --help)\n";
         return 2;
-    } catch (const UsageError &e) {
-        std::cerr << "glimmerhost: error: " << e.what() << "\n";
-        return 2;
-    } catch (const LoadError &e) {
-        std::cerr << "glimmerhost: error: " << e.what() << "\n";
-        return 2;
     } catch (const SceneError &e) {
         std::cerr << "glimmerhost: error: scene: " << e.what() << "\n";
         return 2;
+    } catch (const UsageError &e) {
+        return Refuse(e);
+    } catch (const LoadError &e) {
+        return Refuse(e);
     } catch (const HostError &e) {
-        std::cerr << "glimmerhost: error: " << e.what() << "\n";
-        return 2;
+        return Refuse(e);
+    } catch (const MeshError &e) {
+        return Refuse(e);
+    } catch (const ImageError &e) {
+        return Refuse(e);
     } catch (const std::exception &e) {
         std::cerr << "glimmerhost: error: " << e.what() << "\n";
         return 1;

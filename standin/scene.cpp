@@ -55,8 +55,18 @@ void RequireObject(const json &value, const std::string &where) {
     if (!value.is_object()) Fail(where, "expected an object");
 }
 
-MotionKey ReadKey(const json &value, const std::string &where, const MotionKey &base) {
+// An object whose keys are all among `known`: a misspelt key is an error, not ignored.
+void RequireObject(const json &value, const std::string &where,
+                   std::initializer_list<const char *> known) {
     RequireObject(value, where);
+    for (const auto &entry : value.items()) {
+        bool found = false;
+        for (const char *key : known) found = found || entry.key() == key;
+        if (!found) Fail(where, "unknown key \"" + entry.key() + "\"");
+    }
+}
+
+MotionKey ReadKey(const json &value, const std::string &where, const MotionKey &base) {
     MotionKey key = base;
     if (value.contains("frame")) key.frame = Number(value["frame"], where + ".frame");
     if (value.contains("position")) key.position = Vector(value["position"], where + ".position");
@@ -72,8 +82,9 @@ std::vector<MotionKey> ReadKeys(const json &value, const std::string &where) {
         const json &list = value["keys"];
         if (!list.is_array()) Fail(where + ".keys", "expected an array");
         for (std::size_t i = 0; i < list.size(); ++i) {
-            keys.push_back(ReadKey(list[i], where + ".keys[" + std::to_string(i) + "]",
-                                   keys.empty() ? MotionKey() : keys.back()));
+            const std::string at = where + ".keys[" + std::to_string(i) + "]";
+            RequireObject(list[i], at, {"frame", "position", "rotation", "scale"});
+            keys.push_back(ReadKey(list[i], at, keys.empty() ? MotionKey() : keys.back()));
         }
     } else if (value.contains("position") || value.contains("rotation") ||
                value.contains("scale")) {
@@ -103,7 +114,7 @@ std::vector<std::string> Records(const json &value, const std::string &where) {
 
 // {"server": NAME, "records": [TEXT, ...]}; records may be left out.
 ServerUse ReadServerUse(const json &value, const std::string &where) {
-    RequireObject(value, where);
+    RequireObject(value, where, {"server", "records"});
     ServerUse use;
     if (!value.contains("server")) Fail(where, "missing \"server\"");
     use.server = Text(value["server"], where + ".server");
@@ -121,7 +132,8 @@ std::vector<ServerUse> ReadServerUses(const json &value, const std::string &wher
 }
 
 SurfaceSettings ReadSurface(const json &value, const std::string &where) {
-    RequireObject(value, where);
+    RequireObject(value, where, {"name", "color", "luminosity", "diffuse", "specular", "glossiness",
+                                 "mirror", "transparency", "smoothing", "shaders"});
     SurfaceSettings s;
     if (!value.contains("name")) Fail(where, "missing \"name\"");
     s.name = Text(value["name"], where + ".name");
@@ -141,7 +153,7 @@ SurfaceSettings ReadSurface(const json &value, const std::string &where) {
 }
 
 void ReadMesh(const json &value, SceneItem &item, const std::string &where) {
-    RequireObject(value, where);
+    RequireObject(value, where, {"primitive", "size", "file"});
     if (value.contains("primitive") == value.contains("file")) {
         Fail(where, "give either \"primitive\" or \"file\"");
     }
@@ -154,7 +166,20 @@ void ReadMesh(const json &value, SceneItem &item, const std::string &where) {
 }
 
 SceneItem ReadItem(const json &value, std::int32_t kind, const std::string &where) {
-    RequireObject(value, where);
+    switch (kind) {
+        case ItemKindObject:
+            RequireObject(value, where, {"name", "keys", "position", "rotation", "scale", "parent",
+                                         "motion", "replacement", "mesh", "surfaces"});
+            break;
+        case ItemKindLight:
+            RequireObject(value, where, {"name", "keys", "position", "rotation", "scale", "parent",
+                                         "motion", "type", "color", "intensity", "flags",
+                                         "shadows", "cone"});
+            break;
+        default:
+            RequireObject(value, where, {"name", "keys", "position", "rotation", "scale", "parent",
+                                         "motion", "zoom"});
+    }
     SceneItem item;
     item.kind = kind;
     if (!value.contains("name")) Fail(where, "missing \"name\"");
@@ -197,7 +222,8 @@ SceneItem ReadItem(const json &value, std::int32_t kind, const std::string &wher
 
 void ReadSettings(const json &value, SceneSettings &s) {
     const std::string where = "scene";
-    RequireObject(value, where);
+    RequireObject(value, where, {"file", "firstFrame", "lastFrame", "fps", "width", "height",
+                                 "ambient", "background", "contentDirectory"});
     if (value.contains("file")) s.filename = Text(value["file"], where + ".file");
     if (value.contains("firstFrame")) s.firstFrame = Integer(value["firstFrame"], where + ".firstFrame");
     if (value.contains("lastFrame")) s.lastFrame = Integer(value["lastFrame"], where + ".lastFrame");
@@ -248,6 +274,7 @@ Scene Scene::FromJson(const std::string &text) {
         throw SceneError(std::string("not valid JSON: ") + e.what());
     }
     if (!root.is_object()) throw SceneError("the scene must be a JSON object");
+    RequireObject(root, "scene file", {"scene", "objects", "lights", "cameras", "filters"});
     Scene scene;
     if (root.contains("scene")) ReadSettings(root["scene"], scene.settings);
     const std::pair<const char *, std::int32_t> lists[] = {

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "cli/cli_test.h"
+#include "standin/images.h"
+
+namespace {
+bool Exists(const std::string &path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+std::string WriteScene(const std::string &name, const std::string &text) {
+    const std::string path = testing::TempDir() + name;
+    std::ofstream(path) << text;
+    return path;
+}
+
+const char *const LitBox = R"({
+    // A lit box on a floor, two frames.
+    "scene": {"width": 32, "height": 24, "lastFrame": 1, "background": [0, 0, 1]},
+    "cameras": [{"name": "Camera", "position": [0, 1, -5]}],
+    "lights": [{"name": "Sun", "type": "distant", "rotation": [0, 45, 0]}],
+    "objects": [{"name": "Box", "mesh": {"primitive": "box", "size": 1},
+                 "surfaces": [{"name": "Default", "color": [1, 1, 1],
+                               "shaders": [{"server": "Glimmerkit_Fresnel"}]}]}],
+    "filters": [{"server": "Glimmerkit_VideoLines"}]})";
+}  // namespace
+
+TEST(RenderCli, WritesEveryFrameOfTheRange) {
+    const std::string scene = WriteScene("render_lit_box.json", LitBox);
+    const std::string pattern = testing::TempDir() + "render_out_%04d.png";
+    const CommandResult r = RunGlimmerhost({"render", scene, "-o", pattern});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char *frame : {"0000", "0001"}) {
+        const std::string path = testing::TempDir() + "render_out_" + frame + ".png";
+        const Frame image = ReadImage(path);
+        EXPECT_EQ(image.width, 32);
+        EXPECT_EQ(image.height, 24);
+        EXPECT_EQ(image.At(0, 0)[2], 255);  // the background
+        std::remove(path.c_str());
+    }
+    const std::string single = testing::TempDir() + "render_single.tga";
+    ASSERT_EQ(RunGlimmerhost({"render", scene, "-o", single, "--frame", "1", "--aa", "2"}).status, 0);
+    EXPECT_TRUE(Exists(single));
+    std::remove(single.c_str());
+}
+
+TEST(RenderCli, BadScenesGiveOneErrorLineAndWriteNothing) {
+    const std::string out = testing::TempDir() + "render_bad.png";
+    const struct {
+        const char *scene;
+        const char *message;
+    } cases[] = {
+        {R"({"objects": [{"name": "A", "colour": [1, 0, 0]}]})", "unknown key \"colour\""},
+        {R"({"objects": [{"name": "A", "mesh": {"file": "no_such_object.lwo"}}]})", "no_such_object.lwo"},
+        {R"({"objects": [{"name": "A", "mesh": {"file": "render_not_a_mesh.json"}}]})",
+         "render_not_a_mesh.json"},
+        {R"({"objects": [{"name": "A", "parent": "Nobody"}]})", "unknown parent \"Nobody\""},
+        {R"({"objects": [{"name": "A", "mesh": {"primitive": "box"},
+             "surfaces": [{"name": "Default", "shaders": [{"server": "Glimmerkit_Nothing"}]}]}]})",
+         "Glimmerkit_Nothing"},
+        {R"({"objects": [{"name": "A", "mesh": {"primitive": "box"},
+             "surfaces": [{"name": "Missing"}]}]})", "no surface \"Missing\""},
+        {R"({"filters": [{"server": "Glimmerkit_Nothing"}]})", "Glimmerkit_Nothing"},
+    };
+    WriteScene("render_not_a_mesh.json", "{}");
+    for (const auto &c : cases) {
+        const std::string scene = WriteScene("render_bad_scene.json", c.scene);
+        const CommandResult r = RunGlimmerhost({"render", scene, "-o", out});
+        EXPECT_EQ(r.status, 2) << c.scene;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_FALSE(Exists(out)) << c.scene;
+    }
+    const std::string scene = WriteScene("render_lit_box.json", LitBox);
+    for (const std::vector<std::string> &arguments :
+         {std::vector<std::string>{"render", scene, "-o", testing::TempDir() + "x.jpg"},
+          std::vector<std::string>{"render", scene, "-o", out, "--frames", "3-1"},
+          std::vector<std::string>{"render", scene, "-o", out, "--frames", "0-1"}}) {
+        const CommandResult r = RunGlimmerhost(arguments);
+        EXPECT_EQ(r.status, 2) << arguments[3] << " " << r.err;
+        EXPECT_FALSE(Exists(out));
+    }
+}
