@@ -243,6 +243,11 @@ struct Renderer::State {
     }
 
     Hit Intersect(const Vec3 &origin, const Vec3 &direction, double far) {
+        if (options.rayLog) {
+            options.rayLog->push_back({static_cast<float>(origin[0]), static_cast<float>(origin[1]),
+                                       static_cast<float>(origin[2]), static_cast<float>(direction[0]),
+                                       static_cast<float>(direction[1]), static_cast<float>(direction[2])});
+        }
         RTCIntersectContext context;
         rtcInitIntersectContext(&context);
         RTCRayHit rh{};
@@ -464,6 +469,30 @@ Renderer::Renderer(const LoadedModule &module, HostContext &host, RenderOptions 
 Renderer::~Renderer() = default;
 
 const RenderStats &Renderer::stats() const { return state_->stats; }
+
+std::size_t Renderer::IntersectOnly(const std::vector<CastRay> &rays) {
+    State &s = *state_;
+    if (!s.scene) s.BuildScene();
+    std::size_t hits = 0;
+    for (const CastRay &ray : rays) {
+        RTCIntersectContext context;
+        rtcInitIntersectContext(&context);
+        RTCRayHit rh{};
+        rh.ray.org_x = ray[0];
+        rh.ray.org_y = ray[1];
+        rh.ray.org_z = ray[2];
+        rh.ray.dir_x = ray[3];
+        rh.ray.dir_y = ray[4];
+        rh.ray.dir_z = ray[5];
+        rh.ray.tnear = RayEpsilon;
+        rh.ray.tfar = std::numeric_limits<float>::max();
+        rh.ray.mask = 0xFFFFFFFFu;
+        rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+        rtcIntersect1(s.scene, &context, &rh);
+        hits += rh.hit.geomID != RTC_INVALID_GEOMETRY_ID;
+    }
+    return hits;
+}
 
 Frame Renderer::RenderFrame(std::int32_t frameNumber) {
     State &s = *state_;

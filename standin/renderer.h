@@ -3,6 +3,7 @@
 // values the shaders left.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,9 +14,13 @@
 #include "standin/host.h"
 #include "standin/module_loader.h"
 
+// A ray as cast: origin and direction.
+using CastRay = std::array<float, 6>;
+
 struct RenderOptions {
     int antialias = 1;  // N x N samples per pixel
     int maxDepth = 4;   // mirror, transparency and shader rays stop nesting here
+    std::vector<CastRay> *rayLog = nullptr;  // when set, every intersection ray is recorded
 };
 
 // Every ray the host casts, by kind.
@@ -39,6 +44,9 @@ public:
     Frame RenderFrame(std::int32_t frame);
 
     const RenderStats &stats() const;
+    // Intersects the rays with the last frame's geometry and nothing else (no shading);
+    // returns how many hit. For measuring the intersection work alone.
+    std::size_t IntersectOnly(const std::vector<CastRay> &rays);
     // Called after every finished row (row, rows).
     std::function<void(int, int)> onRow;
 
