@@ -120,11 +120,6 @@ void ProcessVertical(const Bands &bands, const FilterJob *job) {
 
 Instance Create() { return NewPlainInstance<VideoLinesInstance>(); }
 
-const char *Copy(Instance source, Instance destination) {
-    *AsVideoLines(destination) = *AsVideoLines(source);
-    return nullptr;
-}
-
 const char *Load(Instance instance, const SceneReader *reader) {
     VideoLinesInstance *v = AsVideoLines(instance);
     char line[RecordSize];
@@ -201,7 +196,7 @@ std::int32_t ActivateVideoLinesFilter(std::int32_t version, HostGlobalFunc globa
     ImageFilterHandler handler{};
     handler.create = Create;
     handler.destroy = FreeInstance;
-    handler.copy = Copy;
+    handler.copy = CopyWholeRecord<VideoLinesInstance>;
     handler.load = Load;
     handler.save = Save;
     handler.process = Process;

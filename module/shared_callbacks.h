@@ -29,6 +29,14 @@ constexpr Slot DoNothing(Slot /*slot*/ = nullptr) {
     return &SharedCallback<Slot>::DoNothing;
 }
 
+// copy of a plain record: every field of the first instance into the second. Shared by every
+// tool whose copy takes the whole record.
+template <typename Record>
+const char *CopyWholeRecord(Instance source, Instance destination) {
+    *static_cast<Record *>(destination) = *static_cast<const Record *>(source);
+    return nullptr;
+}
+
 // free-instance.
 void FreeInstance(Instance instance);
 

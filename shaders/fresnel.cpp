@@ -37,11 +37,6 @@ double WeightedMix(double v, double w, float orig) {
 
 Instance Create() { return NewPlainInstance<FresnelInstance>(); }
 
-const char *Copy(Instance source, Instance destination) {
-    *AsFresnel(destination) = *AsFresnel(source);
-    return nullptr;
-}
-
 const char *Load(Instance instance, const SceneReader *reader) {
     FresnelInstance *f = AsFresnel(instance);
     char line[RecordSize];
@@ -182,7 +177,7 @@ std::int32_t ActivateFresnelShader(std::int32_t version, HostGlobalFunc global, 
     ShaderHandler handler{};
     handler.create = Create;
     handler.destroy = FreeInstance;
-    handler.copy = Copy;
+    handler.copy = CopyWholeRecord<FresnelInstance>;
     handler.load = Load;
     handler.save = Save;
     handler.init = Init;

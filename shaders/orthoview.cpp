@@ -15,11 +15,6 @@ constexpr char AlphaTitle[] = "Glimmerkit - OrthoView with Alpha";
 
 Instance Create() { return NewPlainInstance<RoderOrInstance>(); }
 
-const char *Copy(Instance source, Instance destination) {
-    *static_cast<RoderOrInstance *>(destination) = *static_cast<RoderOrInstance *>(source);
-    return nullptr;
-}
-
 // Casts the sample's ray along its inverted normal and makes the result self-lit; the
 // distance to the hit, or nothing when the sample is left as it came.
 bool ShadeAlongInvertedNormal(ShadingSample *sample, double &distance) {
@@ -56,7 +51,7 @@ ShaderHandler CommonHandler() {
     ShaderHandler handler{};
     handler.create = Create;
     handler.destroy = FreeInstance;
-    handler.copy = Copy;
+    handler.copy = CopyWholeRecord<RoderOrInstance>;
     handler.load = ReturnNull(handler.load);
     handler.save = ReturnNull(handler.save);
     handler.init = ReturnNull(handler.init);

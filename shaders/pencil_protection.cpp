@@ -18,11 +18,6 @@ PencilProtectionInstance *AsProtection(Instance instance) {
 
 Instance Create() { return NewPlainInstance<PencilProtectionInstance>(); }
 
-const char *Copy(Instance source, Instance destination) {
-    *AsProtection(destination) = *AsProtection(source);
-    return nullptr;
-}
-
 const char *Init(Instance instance) {
     PencilProtectionInstance *p = AsProtection(instance);
     TakeRenderedFrameSize(p->frameWidth, p->frameHeight);
@@ -52,7 +47,7 @@ std::int32_t ActivatePencilProtectionShader(std::int32_t version, HostGlobalFunc
     ShaderHandler handler{};
     handler.create = Create;
     handler.destroy = FreeInstance;
-    handler.copy = Copy;
+    handler.copy = CopyWholeRecord<PencilProtectionInstance>;
     handler.load = ReturnNull(handler.load);
     handler.save = ReturnNull(handler.save);
     handler.init = Init;

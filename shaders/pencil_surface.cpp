@@ -143,11 +143,6 @@ void ReadColor(FieldReader &reader, std::uint8_t rgb[3]) {
 
 Instance Create() { return NewPlainInstance<PencilSurfaceInstance>(); }
 
-const char *Copy(Instance source, Instance destination) {
-    *AsPencil(destination) = *AsPencil(source);
-    return nullptr;
-}
-
 const char *Load(Instance instance, const SceneReader *reader) {
     PencilSurfaceInstance *p = AsPencil(instance);
     char line[RecordSize];
@@ -346,7 +341,7 @@ std::int32_t ActivatePencilSurfaceShader(std::int32_t version, HostGlobalFunc gl
     ShaderHandler handler{};
     handler.create = Create;
     handler.destroy = FreeInstance;
-    handler.copy = Copy;
+    handler.copy = CopyWholeRecord<PencilSurfaceInstance>;
     handler.load = Load;
     handler.save = Save;
     handler.init = Init;

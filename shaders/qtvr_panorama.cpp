@@ -18,11 +18,6 @@ const ItemInfoFuncs *Items() { return LookupService<ItemInfoFuncs>(ServiceItemIn
 
 Instance Create() { return NewPlainInstance<QTVRInstance>(); }
 
-const char *Copy(Instance source, Instance destination) {
-    *AsQTVR(destination) = *AsQTVR(source);
-    return nullptr;
-}
-
 const char *Init(Instance instance) {
     QTVRInstance *q = AsQTVR(instance);
     const SceneInfoRecord *scene = LookupService<SceneInfoRecord>(ServiceSceneInfo);
@@ -77,7 +72,7 @@ std::int32_t ActivateQTVRPanoramaShader(std::int32_t version, HostGlobalFunc glo
     ShaderHandler handler{};
     handler.create = Create;
     handler.destroy = FreeInstance;
-    handler.copy = Copy;
+    handler.copy = CopyWholeRecord<QTVRInstance>;
     handler.load = ReturnNull(handler.load);
     handler.save = ReturnNull(handler.save);
     handler.init = Init;

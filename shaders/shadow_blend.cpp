@@ -37,11 +37,6 @@ Vector3 FrontLight(const ItemInfoFuncs *items, const ShadingSample *sample) {
 
 Instance Create() { return NewPlainInstance<ShadowBlendInstance>(); }
 
-const char *Copy(Instance source, Instance destination) {
-    *AsShadowBlend(destination) = *AsShadowBlend(source);
-    return nullptr;
-}
-
 const char *Load(Instance instance, const SceneReader *reader) {
     ShadowBlendInstance *s = AsShadowBlend(instance);
     char line[RecordSize];
@@ -139,7 +134,7 @@ std::int32_t ActivateShadowBlendShader(std::int32_t version, HostGlobalFunc glob
     ShaderHandler handler{};
     handler.create = Create;
     handler.destroy = FreeInstance;
-    handler.copy = Copy;
+    handler.copy = CopyWholeRecord<ShadowBlendInstance>;
     handler.load = Load;
     handler.save = Save;
     handler.init = Init;

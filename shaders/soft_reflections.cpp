@@ -128,11 +128,6 @@ void BoundRayCount(SoftReflectionsInstance &s) {
 
 Instance Create() { return NewPlainInstance<SoftReflectionsInstance>(); }
 
-const char *Copy(Instance source, Instance destination) {
-    *AsSoftReflections(destination) = *AsSoftReflections(source);
-    return nullptr;
-}
-
 const char *Load(Instance instance, const SceneReader *reader) {
     SoftReflectionsInstance *s = AsSoftReflections(instance);
     char line[RecordSize];
@@ -297,7 +292,7 @@ std::int32_t ActivateSoftReflectionsShader(std::int32_t version, HostGlobalFunc 
     ShaderHandler handler{};
     handler.create = Create;
     handler.destroy = FreeInstance;
-    handler.copy = Copy;
+    handler.copy = CopyWholeRecord<SoftReflectionsInstance>;
     handler.load = Load;
     handler.save = Save;
     handler.init = Init;
