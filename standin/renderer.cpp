@@ -80,7 +80,8 @@ struct Renderer::State {
     RenderStats stats;
 
     RTCDevice device = nullptr;
-    RTCScene scene = nullptr;
+    RTCScene scene = nullptr;      // everything: what the camera sees
+    RTCScene raysScene = nullptr;  // without objects unseen by rays: shadows, reflections, shaders
     std::vector<RenderObject> objects;
     std::map<std::string, std::unique_ptr<Handler>> handlers;  // shader handlers by server
     std::vector<ShaderStage> stages;                           // every instance, for cleanup
@@ -97,6 +98,7 @@ struct Renderer::State {
             stage.handler->Destroy(stage.instance);
         }
         if (scene) rtcReleaseScene(scene);
+        if (raysScene) rtcReleaseScene(raysScene);
         if (device) rtcReleaseDevice(device);
         host.scene.motionOverrides.clear();
         host.rayTrace = nullptr;
@@ -202,9 +204,11 @@ struct Renderer::State {
 
     // The scene's geometry at a time, in world space.
     void BuildScene() {
-        if (scene) rtcReleaseScene(scene);
-        scene = rtcNewScene(device);
-        rtcSetSceneFlags(scene, RTC_SCENE_FLAG_ROBUST);  // no cracks along shared edges
+        for (RTCScene *each : {&scene, &raysScene}) {
+            if (*each) rtcReleaseScene(*each);
+            *each = rtcNewScene(device);
+            rtcSetSceneFlags(*each, RTC_SCENE_FLAG_ROBUST);  // no cracks along shared edges
+        }
         for (unsigned id = 0; id < objects.size(); ++id) {
             RenderObject &object = objects[id];
             const Mesh &mesh = object.shape().mesh;
@@ -237,12 +241,14 @@ struct Renderer::State {
             }
             rtcCommitGeometry(geometry);
             rtcAttachGeometryByID(scene, geometry, id);
+            if (!object.item->unseenByRays) rtcAttachGeometryByID(raysScene, geometry, id);
             rtcReleaseGeometry(geometry);
         }
         rtcCommitScene(scene);
+        rtcCommitScene(raysScene);
     }
 
-    Hit Intersect(const Vec3 &origin, const Vec3 &direction, double far) {
+    Hit Intersect(RTCScene target, const Vec3 &origin, const Vec3 &direction, double far) {
         if (options.rayLog) {
             options.rayLog->push_back({static_cast<float>(origin[0]), static_cast<float>(origin[1]),
                                        static_cast<float>(origin[2]), static_cast<float>(direction[0]),
@@ -261,7 +267,7 @@ struct Renderer::State {
         rh.ray.tfar = static_cast<float>(far);
         rh.ray.mask = 0xFFFFFFFFu;
         rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
-        rtcIntersect1(scene, &context, &rh);
+        rtcIntersect1(target, &context, &rh);
         Hit hit;
         if (rh.hit.geomID == RTC_INVALID_GEOMETRY_ID) return hit;
         hit.distance = rh.ray.tfar;
@@ -286,7 +292,7 @@ struct Renderer::State {
         ray.tnear = RayEpsilon;
         ray.tfar = static_cast<float>(far);
         ray.mask = 0xFFFFFFFFu;
-        rtcOccluded1(scene, &context, &ray);
+        rtcOccluded1(raysScene, &context, &ray);
         return ray.tfar < 0;  // Embree marks a blocked ray with -inf
     }
 
@@ -371,7 +377,9 @@ struct Renderer::State {
 
     // Follows a ray: the colour it sees and the distance to the hit, -1 for none.
     double Trace(const Vec3 &origin, const Vec3 &direction, Vec3 &color) {
-        const Hit hit = Intersect(origin, direction, std::numeric_limits<float>::max());
+        // The camera sees everything; every further ray skips objects unseen by rays.
+        const Hit hit = Intersect(depth == 0 ? scene : raysScene, origin, direction,
+                                  std::numeric_limits<float>::max());
         if (hit.distance < 0) {
             color = host.scene.settings.background;
             return -1.0;

@@ -169,7 +169,8 @@ SceneItem ReadItem(const json &value, std::int32_t kind, const std::string &wher
     switch (kind) {
         case ItemKindObject:
             RequireObject(value, where, {"name", "keys", "position", "rotation", "scale", "parent",
-                                         "motion", "replacement", "mesh", "surfaces"});
+                                         "motion", "replacement", "mesh", "surfaces",
+                                         "unseenByRays"});
             break;
         case ItemKindLight:
             RequireObject(value, where, {"name", "keys", "position", "rotation", "scale", "parent",
@@ -207,6 +208,10 @@ SceneItem ReadItem(const json &value, std::int32_t kind, const std::string &wher
         if (value.contains("cone")) item.coneAngle = Number(value["cone"], where + ".cone");
     }
     if (kind == ItemKindObject && value.contains("mesh")) ReadMesh(value["mesh"], item, where + ".mesh");
+    if (value.contains("unseenByRays")) {
+        if (!value["unseenByRays"].is_boolean()) Fail(where + ".unseenByRays", "expected true or false");
+        item.unseenByRays = value["unseenByRays"].get<bool>();
+    }
     if (kind == ItemKindObject && value.contains("surfaces")) {
         const json &list = value["surfaces"];
         if (!list.is_array()) Fail(where + ".surfaces", "expected an array");

@@ -70,6 +70,7 @@ struct SceneItem {
     std::string primitive;
     double primitiveSize = 1.0;
     std::string meshFile;
+    bool unseenByRays = false;  // seen by the camera only: no shadows, reflections or shader rays
     std::vector<SurfaceSettings> surfaces;
 };
 
