@@ -4,7 +4,8 @@
 // read back. Built for 32-bit Windows (run under Wine) and natively, with the same expected
 // values on both.
 //
-// Usage: glimmer_loader [MODULE [WORK_FOLDER]]; exit status 0 when every check passes.
+// Usage: glimmer_loader [MODULE [FOLDER]] (the files go into a folder of their own inside FOLDER,
+// by default the temporary folder); exit status 0 when every check passes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -223,9 +224,8 @@ bool LayoutOf(const std::string &className, HandlerLayout &layout) {
 // The three handlers that serve version 2 only.
 bool ServesVersionTwoOnly(const ServerRow &row) {
     return (row.className == "ShaderHandler" && row.serverName == "Glimmerkit_ShadowBlend") ||
-           (row.className == "ImageFilterHandler" &&
-            (row.serverName == "Glimmerkit_VideoLines" ||
-             row.serverName == "Glimmerkit_PencilShader"));
+           (row.className == "ImageFilterHandler" && (row.serverName == "Glimmerkit_VideoLines" ||
+                                                      row.serverName == "Glimmerkit_PencilShader"));
 }
 
 constexpr unsigned char Marker = 0xAB;
@@ -254,11 +254,11 @@ void CheckHandlerVersions(Checks &checks, const ServerRow &row, const HandlerLay
         std::memset(record, Marker, sizeof record);
         const std::int32_t status = row.activate(version, Global, record, nullptr);
         const std::size_t filled = !served ? 0 : version == 2 ? layout.itemsAt : layout.size;
-        checks.Expect(status == (served ? StatusOk : StatusBadVersion) &&
-                          FilledExactly(record, filled),
-                      "row " + std::to_string(row.row) + " " + row.serverName + " version " +
-                          std::to_string(version) + ": status " + std::to_string(status) +
-                          ", " + std::to_string(filled / sizeof(void *)) + " slots filled");
+        checks.Expect(
+            status == (served ? StatusOk : StatusBadVersion) && FilledExactly(record, filled),
+            "row " + std::to_string(row.row) + " " + row.serverName + " version " +
+                std::to_string(version) + ": status " + std::to_string(status) + ", " +
+                std::to_string(filled / sizeof(void *)) + " slots filled");
     }
 }
 
@@ -356,8 +356,8 @@ void CheckFresnel(Checks &checks, const LoadedModule &module) {
     const ServerRow *row = module.Find("ShaderHandler", "Glimmerkit_Fresnel");
     ShaderHandler shader;
     if (!row || !Activated(*row, shader)) return checks.Expect(false, "Fresnel activation");
-    checks.Equal(std::string(shader.description(nullptr)), std::string("Glimmerkit - Fresnel shader"),
-                 "Fresnel description");
+    checks.Equal(std::string(shader.description(nullptr)),
+                 std::string("Glimmerkit - Fresnel shader"), "Fresnel description");
 
     // glancing 20 %, normal 80 %, bias 10 % at cosine 0.5.
     const double g = 20 * 0.01, n = 80 * 0.01, b = 10 * 0.01;
@@ -440,7 +440,8 @@ void CheckBrightnessContrast(Checks &checks, const LoadedModule &module) {
                       progress.steps == std::vector<std::uint32_t>{10, 10, 10} && progress.done,
                   "brightness/contrast progress: 25 rows in steps of 10");
     checks.Equal(std::string(filter.description(nullptr)),
-                 std::string("Glimmerkit - Brightness/Contrast"), "brightness/contrast description");
+                 std::string("Glimmerkit - Brightness/Contrast"),
+                 "brightness/contrast description");
 }
 
 // ---- VistaPro script writer and reader ------------------------------------------------------
@@ -469,8 +470,9 @@ void CheckVistaScripts(Checks &checks, const LoadedModule &module, const fs::pat
     const std::string header =
         "Vista Script File\r\n\tCameraX,\tCameraY,\tCameraZ,\tBank,\tHeading,\tPitch,\t(delta)\r\n";
     checks.Equal(Bytes(folder / "canyon.scr"),
-                 header + "\t1.5,\t-3,\t20,\t14.3239,\t-28.6479,\t-0,\t\r\n"
-                          "\t2.5,\t-3,\t20,\t14.3239,\t-28.6479,\t-0,\t(1)\r\n",
+                 header +
+                     "\t1.5,\t-3,\t20,\t14.3239,\t-28.6479,\t-0,\t\r\n"
+                     "\t2.5,\t-3,\t20,\t14.3239,\t-28.6479,\t-0,\t(1)\r\n",
                  "VistaPro script bytes, CR LF line ends");
     checks.Equal(LastMessage(), std::vector<std::string>{"File written successfully."},
                  "VistaPro write message");
@@ -494,7 +496,9 @@ void CheckVistaScripts(Checks &checks, const LoadedModule &module, const fs::pat
 
 int main(int argc, char **argv) {
     const std::string path = argc > 1 ? argv[1] : DefaultModulePath();
-    const fs::path folder = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "glimmer_loader";
+    // The check's own folder inside the one given, made afresh and removed afterwards.
+    const fs::path folder =
+        (argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path()) / "glimmer_loader_files";
     std::error_code error;
     fs::remove_all(folder, error);
     fs::create_directories(folder, error);
@@ -502,7 +506,8 @@ int main(int argc, char **argv) {
     Checks checks;
     try {
         const LoadedModule module = LoadedModule::Open(path);
-        std::printf("loaded %s (%u-bit)\n", path.c_str(), static_cast<unsigned>(sizeof(void *) * 8));
+        std::printf("loaded %s (%u-bit)\n", path.c_str(),
+                    static_cast<unsigned>(sizeof(void *) * 8));
         CheckHeader(checks, module);
         CheckRows(checks, module);
         CheckActivations(checks, module);
