@@ -1,9 +1,14 @@
 #include "standin/module_loader.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <climits>
+#endif
+
 #include <cstring>
 #include <sstream>
 
@@ -16,6 +21,30 @@ std::string Hex(std::uint32_t value) {
     out << "0x" << std::hex << value;
     return out.str();
 }
+
+// The platform's library calls: open a module file, find a symbol in it, close it.
+#ifdef _WIN32
+void *OpenLibrary(const std::string &path) { return LoadLibraryA(path.c_str()); }
+
+const void *FindSymbol(void *handle, const char *name) {
+    return reinterpret_cast<const void *>(GetProcAddress(static_cast<HMODULE>(handle), name));
+}
+
+void CloseLibrary(void *handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
+
+std::string LastLibraryError() { return "error " + std::to_string(GetLastError()); }
+#else
+void *OpenLibrary(const std::string &path) { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
+
+const void *FindSymbol(void *handle, const char *name) { return dlsym(handle, name); }
+
+void CloseLibrary(void *handle) { dlclose(handle); }
+
+std::string LastLibraryError() {
+    const char *why = dlerror();
+    return why ? why : "unknown error";
+}
+#endif
 }  // namespace
 
 LoadedModule::LoadedModule(void *handle, const ModuleHeader *header)
@@ -30,18 +59,15 @@ LoadedModule::LoadedModule(LoadedModule &&other) noexcept
 
 LoadedModule::~LoadedModule() {
     if (started_ && header_->shutdown) header_->shutdown();
-    if (handle_) dlclose(handle_);
+    if (handle_) CloseLibrary(handle_);
 }
 
 LoadedModule LoadedModule::Open(const std::string &path) {
-    void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char *why = dlerror();
-        throw LoadError("cannot open module " + path + ": " + (why ? why : "unknown error"));
-    }
-    auto *header = static_cast<const ModuleHeader *>(dlsym(handle, "_mod_descrip"));
+    void *handle = OpenLibrary(path);
+    if (!handle) throw LoadError("cannot open module " + path + ": " + LastLibraryError());
+    auto *header = static_cast<const ModuleHeader *>(FindSymbol(handle, "_mod_descrip"));
     if (!header) {
-        dlclose(handle);
+        CloseLibrary(handle);
         throw LoadError("module " + path + " has no _mod_descrip export");
     }
     LoadedModule module(handle, header);
@@ -105,11 +131,19 @@ ActivationResult LoadedModule::Activate(const ServerRow &row, HostGlobalFunc glo
 }
 
 std::string DefaultModulePath() {
+#ifdef _WIN32
+    char self[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, self, sizeof self);
+    if (length == 0 || length >= sizeof self) return "Glimmerkit.p";
+    std::string path(self, length);
+    const std::size_t slash = path.find_last_of("\\/");
+#else
     char self[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0) return "Glimmerkit.p";
     std::string path(self, static_cast<std::size_t>(length));
     const std::size_t slash = path.rfind('/');
+#endif
     return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
            "Glimmerkit.p";
 }
