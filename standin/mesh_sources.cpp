@@ -109,7 +109,8 @@ SurfaceBase SurfaceFrom(const aiMaterial &material) {
     if (material.Get(AI_MATKEY_COLOR_EMISSIVE, emissive) == AI_SUCCESS) {
         s.luminosity = (emissive.r + emissive.g + emissive.b) / 3.0;
     }
-    s.smoothing = true;
+    // Smoothing follows the file: a mesh that carries normals is shaded smooth (below).
+    s.smoothing = false;
     return s;
 }
 
@@ -124,6 +125,9 @@ void AddNode(const aiScene &scene, const aiNode &node, const aiMatrix4x4 &parent
             mesh.points.push_back({p.x, p.y, p.z});
         }
         const std::uint32_t surface = source.mMaterialIndex;
+        // Formats that carry normals (or smoothing angles) give them; faces that must stay
+        // sharp then have points of their own, so averaging at shared points stays true.
+        if (source.HasNormals() && surface < mesh.surfaces.size()) mesh.surfaces[surface].smoothing = true;
         for (unsigned f = 0; f < source.mNumFaces; ++f) {
             const aiFace &face = source.mFaces[f];
             std::vector<std::uint32_t> corners;
