@@ -1,9 +1,14 @@
-# Cross build for 32-bit Windows with Debian's mingw-w64 i686 toolchain (win32 thread model:
-# nothing from winpthread is needed at run time).
+# Cross build for Windows with Debian's mingw-w64 toolchain (win32 thread model: nothing from
+# winpthread is needed at run time). 32-bit (i686), the host's own platform, unless
+# GLIMMER_WINDOWS_ARCH is x86_64 (a 64-bit check where 32-bit programs cannot run).
 set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR i686)
+if(NOT GLIMMER_WINDOWS_ARCH)
+  set(GLIMMER_WINDOWS_ARCH i686)
+endif()
+set(CMAKE_SYSTEM_PROCESSOR ${GLIMMER_WINDOWS_ARCH})
+set(CMAKE_TRY_COMPILE_PLATFORM_VARIABLES GLIMMER_WINDOWS_ARCH)
 
-set(GLIMMER_MINGW_PREFIX i686-w64-mingw32)
+set(GLIMMER_MINGW_PREFIX ${GLIMMER_WINDOWS_ARCH}-w64-mingw32)
 set(CMAKE_C_COMPILER ${GLIMMER_MINGW_PREFIX}-gcc-win32)
 set(CMAKE_CXX_COMPILER ${GLIMMER_MINGW_PREFIX}-g++-win32)
 set(CMAKE_RC_COMPILER ${GLIMMER_MINGW_PREFIX}-windres)
