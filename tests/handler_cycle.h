@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,7 +23,7 @@ struct CycleOutcome {
     std::optional<std::string> replacement;
     MotionValues motion;
     std::vector<std::string> saved;
-    std::size_t renderBlocks = 0;  // named blocks in the host's render memory afterwards
+    std::uint64_t renderMemory = 0;  // a checksum of the host's render memory afterwards
     bool created = false;
 };
 
@@ -41,8 +42,20 @@ inline Frame CycleFrame(const Scene &scene) {
     return frame;
 }
 
-inline CycleOutcome RunHandlerCycle(const Handler &handler,
-                                    const std::vector<std::string> &records) {
+// A checksum of every block in the host's render memory, names and bytes.
+inline std::uint64_t RenderMemoryChecksum(const HostContext &host) {
+    std::uint64_t sum = 0;
+    for (const auto &[name, bytes] : host.renderMemory) {
+        for (unsigned char c : name) sum = sum * 31 + c;
+        for (unsigned char b : bytes) sum = sum * 31 + b;
+    }
+    return sum;
+}
+
+// beforeRender runs after the instances are loaded and copied, before init (a test withdraws
+// a service there).
+inline CycleOutcome RunHandlerCycle(const Handler &handler, const std::vector<std::string> &records,
+                                    const std::function<void()> &beforeRender = nullptr) {
     CycleOutcome outcome;
     HostContext &host = CurrentHost();
     Instance loaded = handler.Create();
@@ -61,6 +74,7 @@ inline CycleOutcome RunHandlerCycle(const Handler &handler,
 
     const ItemId box = host.scene.FindByName(ItemKindObject, "Box")->id;
     host.time = 0.0;
+    if (beforeRender) beforeRender();
     switch (handler.kind()) {
         case HandlerClass::Shader: {
             const ShaderHandler &shader = handler.shader;
@@ -94,6 +108,6 @@ inline CycleOutcome RunHandlerCycle(const Handler &handler,
             break;
     }
     outcome.saved = handler.Save(instance);
-    outcome.renderBlocks = host.renderMemory.size();
+    outcome.renderMemory = RenderMemoryChecksum(host);
     return outcome;
 }

@@ -38,13 +38,20 @@ struct HandlerCase {
     std::set<std::string> needs;
     bool versionTwoOnly = false;
     bool repeatable = true;
+    int preparedBy = -1;  // a row whose cycle runs first (the pencil passes share a block)
+    // Services whose absence leaves the outcome open (only: no crash, nothing shown).
+    std::set<std::string> open = {};
 };
 
+// Replacement files that exist: drop001.lwo and drop002.lwo.
+const std::string ReplaceFolder = std::string(GLIMMER_TEST_DATA) + "/replace/";
+
 const HandlerCase HandlerCases[] = {
-    {0, {"C:\\obj\\", "drop", ".lwo", "Box", "0 3 0 0"}, Items},
+    // x = 40 looped over 1 ... 2: (40 mod 2) + 1 = 1.
+    {0, {ReplaceFolder, "drop", ".lwo", "Box", "0 3 1 2"}, Items},
     {2, {"Box", "", "0 0 0 0"}, Items},
     {4, {}, None, true},
-    {6, {}, Items, false, false},
+    {6, {"", "0 0 50"}, Items, false, false},
     {11, {}, Items},
     {12, {std::string("Box\n0")}, {ServiceItemInfo, ServiceSceneInfo}},
     {14, {}, None},
@@ -52,9 +59,10 @@ const HandlerCase HandlerCases[] = {
     {17, {}, Items, false, false},
     {21, {"Box"}, Items},
     {23, {}, Items, true},
-    {25, {}, {ServiceItemInfo, ServiceRenderMemory}},
-    {27, {}, {ServiceRenderMemory}, true},
-    {29, {}, {ServiceItemInfo, ServiceRenderMemory}},
+    // Without the scene info the frame size is unknown; the block is still used within bounds.
+    {25, {}, {ServiceItemInfo, ServiceRenderMemory}, false, true, -1, {ServiceSceneInfo}},
+    {27, {}, {ServiceRenderMemory}, true, true, 25},
+    {29, {}, {ServiceItemInfo, ServiceRenderMemory}, false, true, 25, {ServiceSceneInfo}},
     {30, {}, {ServiceItemInfo, ServiceLightInfo}},
     {32, {}, Items},
 };
@@ -77,9 +85,9 @@ std::vector<double> Produced(const CycleOutcome &outcome) {
     values.insert(values.end(), outcome.frame.pixels.begin(), outcome.frame.pixels.end());
     values.push_back(outcome.replacement ? 1.0 : 0.0);
     for (const Vec3 &v : {outcome.motion.position, outcome.motion.rotation, outcome.motion.scale}) {
-        values.insert(values.end(), {v.x, v.y, v.z});
+        values.insert(values.end(), v.begin(), v.end());
     }
-    values.push_back(double(outcome.renderBlocks));
+    values.push_back(double(outcome.renderMemory));
     return values;
 }
 
@@ -90,7 +98,9 @@ protected:
         host.reset();
         host = std::make_unique<HostContext>(Scene::FromJson(MatrixScene));
         host->quietMessages = true;
-        if (!withdrawn.empty()) ASSERT_TRUE(host->Withdraw(withdrawn)) << withdrawn;
+        if (!withdrawn.empty()) {
+            ASSERT_TRUE(host->Withdraw(withdrawn)) << withdrawn;
+        }
     }
 
     const ServerRow &At(int row) const { return module.rows().at(row); }
@@ -98,15 +108,20 @@ protected:
     // What a cycle leaves when the handler cannot work: its inputs as they came in.
     CycleOutcome Untouched(const Handler &handler) {
         CycleOutcome untouched;
-        untouched.sample = SampleFromJson(CycleSampleJson, host->scene);
-        if (handler.kind() == HandlerClass::ImageFilter) untouched.frame = CycleFrame(host->scene);
-        const ItemId box = host->scene.FindByName(ItemKindObject, "Box")->id;
-        untouched.motion.position = host->scene.Parameter(box, ItemParamPosition, 0.0);
+        untouched.renderMemory = RenderMemoryChecksum(*host);
+        switch (handler.kind()) {
+        case HandlerClass::Shader:
+            untouched.sample = SampleFromJson(CycleSampleJson, host->scene);
+            break;
+        case HandlerClass::ImageFilter: untouched.frame = CycleFrame(host->scene); break;
+        case HandlerClass::ObjReplacement: break;
+        case HandlerClass::ItemMotion: {
+            const ItemId box = host->scene.FindByName(ItemKindObject, "Box")->id;
+            untouched.motion.position = host->scene.Parameter(box, ItemParamPosition, 0.0);
+            break;
+        }
+        }
         return untouched;
-    }
-
-    std::vector<std::string> SavedRecords(int handlerRow, Instance instance) {
-        return Handler(module, At(handlerRow)).Save(instance);
     }
 };
 }  // namespace
@@ -140,19 +155,30 @@ TEST_F(MissingService, HandlerActivationTakesItsVersionsWhateverIsWithdrawn) {
 
 TEST_F(MissingService, HandlersLeaveTheirWorkUntouchedWithoutWhatTheyNeed) {
     for (const HandlerCase &c : HandlerCases) {
-        FreshHost("");
         const Handler handler(module, At(c.row));
-        const CycleOutcome baseline = RunHandlerCycle(handler, c.records);
+        // A fresh host, the preparing row's cycle, then this row's with the service withdrawn
+        // once the instance is loaded.
+        const auto run = [&](const std::string &service, CycleOutcome *untouched) {
+            FreshHost("");
+            if (c.preparedBy >= 0) RunHandlerCycle(Handler(module, At(c.preparedBy)), {});
+            if (untouched) *untouched = Untouched(handler);
+            return RunHandlerCycle(handler, c.records, [&] {
+                if (!service.empty()) host->Withdraw(service);
+            });
+        };
+        CycleOutcome untouchedOutcome;
+        const CycleOutcome baseline = run("", &untouchedOutcome);
         ASSERT_TRUE(baseline.created) << c.row;
-        const std::vector<double> untouched = Produced(Untouched(handler));
+        const std::vector<double> untouched = Produced(untouchedOutcome);
         // The row's records give it work to do, so that "untouched" means something.
-        if (!c.needs.empty() && c.row != 29) {
+        if (!c.needs.empty()) {
             EXPECT_NE(Produced(baseline), untouched) << "row " << c.row << " does nothing";
         }
         for (const std::string &service : HostContext::ServiceNames()) {
-            FreshHost(service);
-            const CycleOutcome outcome = RunHandlerCycle(handler, c.records);
-            if (c.needs.count(service)) {
+            const CycleOutcome outcome = run(service, nullptr);
+            if (c.open.count(service)) {
+                // Only that it ran and showed nothing.
+            } else if (c.needs.count(service)) {
                 EXPECT_EQ(Produced(outcome), untouched) << c.row << " without " << service;
             } else if (c.repeatable) {
                 EXPECT_EQ(Produced(outcome), Produced(baseline)) << c.row << " without " << service;
@@ -167,7 +193,13 @@ TEST_F(MissingService, HandlersLeaveTheirWorkUntouchedWithoutWhatTheyNeed) {
 TEST_F(MissingService, ParentObjectNeitherReadsNorWritesWithoutItemInfo) {
     FreshHost(ServiceItemInfo);
     const Handler handler(module, At(21));
-    EXPECT_TRUE(RunHandlerCycle(handler, {"Box"}).saved.empty());
+    Instance instance = handler.Create();
+    OwnedInstance owned(handler, instance);
+    handler.Load(instance, {"Box"});
+    EXPECT_TRUE(handler.Save(instance).empty());
+    // Offered again: the load took nothing, so the name is still empty.
+    FreshHost("");
+    EXPECT_EQ(handler.Save(instance), std::vector<std::string>{""});
 }
 
 TEST_F(MissingService, InterfacesReportAndLeaveTheInstanceAsItWas) {
@@ -223,8 +255,12 @@ TEST_F(MissingService, InterfacesReportAndLeaveTheInstanceAsItWas) {
                     EXPECT_EQ(host->messages[i].kind, expected[i].kind) << what;
                     EXPECT_EQ(host->messages[i].lines, expected[i].lines) << what;
                 }
-                if (refused) EXPECT_TRUE(host->panels().panels.empty()) << what;
-                if (refused || cancel) EXPECT_EQ(handler.Save(instance), before) << what;
+                if (refused) {
+                    EXPECT_TRUE(host->panels().panels.empty()) << what;
+                }
+                if (refused || cancel) {
+                    EXPECT_EQ(handler.Save(instance), before) << what;
+                }
             }
         }
     }
@@ -248,9 +284,10 @@ TEST_F(MissingService, GenericCommandsReportAndLeaveNoFilesBehind) {
         std::vector<std::string> doneMessage;  // the information shown at the end
     };
     const GenericCase cases[] = {
-        {8, {ServiceMessages, ServicePanels}, "", {}},
-        {9, {ServiceMessages, ServicePanels}, "", {}},
-        {10, {ServiceMessages, ServicePanels}, "", {}},
+        // The measurers' slider range comes from the scene info.
+        {8, {ServiceMessages, ServicePanels, ServiceSceneInfo}, "", {}},
+        {9, {ServiceMessages, ServicePanels, ServiceSceneInfo}, "", {}},
+        {10, {ServiceMessages, ServicePanels, ServiceSceneInfo}, "", {}},
         {19, {ServiceItemInfo, ServiceSceneInfo}, written, {"File written successfully."}},
         {20,
          {ServiceFileRequest, ServiceMessages},
@@ -286,8 +323,12 @@ TEST_F(MissingService, GenericCommandsReportAndLeaveNoFilesBehind) {
                 EXPECT_EQ(host->messages[i].kind, expected[i].kind) << what;
                 EXPECT_EQ(host->messages[i].lines, expected[i].lines) << what;
             }
-            if (refused) EXPECT_TRUE(host->panels().panels.empty()) << what;
-            if (!c.output.empty()) EXPECT_EQ(fs::exists(c.output), !refused) << what;
+            if (refused) {
+                EXPECT_TRUE(host->panels().panels.empty()) << what;
+            }
+            if (!c.output.empty()) {
+                EXPECT_EQ(fs::exists(c.output), !refused) << what;
+            }
         }
     }
     fs::remove_all(dir);
