@@ -1,5 +1,6 @@
 // Every handler server's load from arbitrary stored records: the first byte picks the handler
-// row, the rest are the records (one per line); then the instance's whole life cycle runs.
+// row, the rest are the records (separated by NUL bytes, as a record ends at its first NUL);
+// then the instance's whole life cycle runs.
 #include <exception>
 
 #include "fuzz_support.h"
@@ -14,10 +15,10 @@ std::vector<const ServerRow *> HandlerRows() {
     return rows;
 }
 
-std::vector<std::string> SplitLines(const std::uint8_t *data, std::size_t size) {
+std::vector<std::string> SplitRecords(const std::uint8_t *data, std::size_t size) {
     std::vector<std::string> records(1);
     for (std::size_t i = 0; i < size; ++i) {
-        if (data[i] == '\n') {
+        if (data[i] == '\0') {
             records.emplace_back();
         } else {
             records.back() += static_cast<char>(data[i]);
@@ -35,6 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     host.renderMemory.clear();
     // Versions 3 then 2, or exactly 2: the three handlers that take version 2 only say no to 3.
     const Handler handler(FuzzModule(), *rows[data[0] % rows.size()], (data[0] & 0x80) ? 2 : 0);
-    RunHandlerCycle(handler, SplitLines(data + 1, size - 1));
+    RunHandlerCycle(handler, SplitRecords(data + 1, size - 1));
     return 0;
 }
