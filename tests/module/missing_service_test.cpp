@@ -110,16 +110,16 @@ protected:
         CycleOutcome untouched;
         untouched.renderMemory = RenderMemoryChecksum(*host);
         switch (handler.kind()) {
-        case HandlerClass::Shader:
-            untouched.sample = SampleFromJson(CycleSampleJson, host->scene);
-            break;
-        case HandlerClass::ImageFilter: untouched.frame = CycleFrame(host->scene); break;
-        case HandlerClass::ObjReplacement: break;
-        case HandlerClass::ItemMotion: {
-            const ItemId box = host->scene.FindByName(ItemKindObject, "Box")->id;
-            untouched.motion.position = host->scene.Parameter(box, ItemParamPosition, 0.0);
-            break;
-        }
+            case HandlerClass::Shader:
+                untouched.sample = SampleFromJson(CycleSampleJson, host->scene);
+                break;
+            case HandlerClass::ImageFilter: untouched.frame = CycleFrame(host->scene); break;
+            case HandlerClass::ObjReplacement: break;
+            case HandlerClass::ItemMotion: {
+                const ItemId box = host->scene.FindByName(ItemKindObject, "Box")->id;
+                untouched.motion.position = host->scene.Parameter(box, ItemParamPosition, 0.0);
+                break;
+            }
         }
         return untouched;
     }
