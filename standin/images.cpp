@@ -6,13 +6,16 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 namespace {
-// Frames larger than this each way are refused before their pixels are allocated.
+// Frames larger than this each way, or with more pixels than 8192 x 8192, are refused before
+// their pixels are allocated: a few header bytes must not make the reader take gigabytes.
 constexpr int MaximumSide = 65535;
+constexpr std::int64_t MaximumPixels = std::int64_t(8192) * 8192;
 
 std::string LowerExtension(const std::string &path) {
     const std::size_t slash = path.find_last_of('/');
@@ -42,7 +45,8 @@ Frame ReadImage(const std::string &path) {
         throw ImageError(path + ": not a readable PNG, TGA, BMP or JPEG image (" + FailureReason() +
                          ")");
     }
-    if (width < 1 || height < 1 || width > MaximumSide || height > MaximumSide) {
+    if (width < 1 || height < 1 || width > MaximumSide || height > MaximumSide ||
+        std::int64_t(width) * height > MaximumPixels) {
         throw ImageError(path + ": image size " + std::to_string(width) + " x " +
                          std::to_string(height) + " is not supported");
     }
