@@ -187,13 +187,10 @@ std::int32_t ActivateBrightnessContrastFilter(std::int32_t version, HostGlobalFu
 
 std::int32_t ActivateBrightnessContrastInterface(std::int32_t /*version*/, HostGlobalFunc global,
                                                  void *local, void * /*serverData*/) {
-    PanelHosts hosts;
-    const std::int32_t status = RequirePanelHostsWithDrawing(global, hosts);
-    if (status != StatusOk) return status;
     BrightnessContrastInstance *bc = AsBrightnessContrast(local);
-    const PanelServices *panels = hosts.panels;
-    RunModalPanel(
-        panels, Title, 3, [&](PanelId panel) { BuildPanel(panels, panel, global, *bc); },
-        [&](PanelId panel) { ReadPanel(panels, panel, *bc); });
-    return StatusOk;
+    return RunInterfacePanel(
+        global, Title,
+        [&](const PanelServices *panels, PanelId panel) { BuildPanel(panels, panel, global, *bc); },
+        [&](const PanelServices *panels, PanelId panel) { ReadPanel(panels, panel, *bc); },
+        PanelNeeds::PanelsAndDrawing);
 }

@@ -207,13 +207,9 @@ std::int32_t ActivateVideoLinesFilter(std::int32_t version, HostGlobalFunc globa
 
 std::int32_t ActivateVideoLinesInterface(std::int32_t /*version*/, HostGlobalFunc global,
                                          void *local, void * /*serverData*/) {
-    PanelHosts hosts;
-    const std::int32_t status = RequirePanelHosts(global, hosts);
-    if (status != StatusOk) return status;
     VideoLinesInstance *v = AsVideoLines(local);
-    const PanelServices *panels = hosts.panels;
-    RunModalPanel(
-        panels, Title, 3, [&](PanelId panel) { BuildPanel(panels, panel, *v); },
-        [&](PanelId panel) { ReadPanel(panels, panel, *v); });
-    return StatusOk;
+    return RunInterfacePanel(
+        global, Title,
+        [&](const PanelServices *panels, PanelId panel) { BuildPanel(panels, panel, *v); },
+        [&](const PanelServices *panels, PanelId panel) { ReadPanel(panels, panel, *v); });
 }

@@ -196,13 +196,10 @@ std::int32_t ActivateVideoNoiseFilter(std::int32_t version, HostGlobalFunc globa
 
 std::int32_t ActivateVideoNoiseInterface(std::int32_t /*version*/, HostGlobalFunc global,
                                          void *local, void * /*serverData*/) {
-    PanelHosts hosts;
-    const std::int32_t status = RequirePanelHostsWithDrawing(global, hosts);
-    if (status != StatusOk) return status;
     VideoNoiseInstance *vn = AsVideoNoise(local);
-    const PanelServices *panels = hosts.panels;
-    RunModalPanel(
-        panels, Title, 3, [&](PanelId panel) { BuildPanel(panels, panel, global, *vn); },
-        [&](PanelId panel) { ReadPanel(panels, panel, *vn); });
-    return StatusOk;
+    return RunInterfacePanel(
+        global, Title,
+        [&](const PanelServices *panels, PanelId panel) { BuildPanel(panels, panel, global, *vn); },
+        [&](const PanelServices *panels, PanelId panel) { ReadPanel(panels, panel, *vn); },
+        PanelNeeds::PanelsAndDrawing);
 }

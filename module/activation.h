@@ -71,3 +71,31 @@ bool RunModalPanel(const PanelServices *panels, const char *title, std::int32_t 
     panels->destroy(panel);
     return accepted;
 }
+
+// What an interface's panel needs of the host beyond "Info Messages".
+enum class PanelNeeds {
+    Panels,             // "LWPanelServices"
+    PanelsPlainHint,    // the same, with the second message line written without blanks
+    PanelsAndDrawing,   // "LWPanelServices" and its drawing functions
+};
+
+// An interface's whole panel: the services from the function the host passed (missing: status
+// 2, with its message), then the modal panel built, opened and read back on accept. build and
+// readBack take (panels, panel).
+template <typename Build, typename ReadBack>
+std::int32_t RunInterfacePanel(HostGlobalFunc global, const char *title, Build build,
+                               ReadBack readBack, PanelNeeds needs = PanelNeeds::Panels) {
+    PanelHosts hosts;
+    const std::int32_t status =
+        needs == PanelNeeds::PanelsAndDrawing
+            ? RequirePanelHostsWithDrawing(global, hosts)
+            : RequirePanelHosts(global, hosts,
+                                needs == PanelNeeds::PanelsPlainHint ? PanelsHint::Plain
+                                                                     : PanelsHint::Indented);
+    if (status != StatusOk) return status;
+    const PanelServices *panels = hosts.panels;
+    RunModalPanel(
+        panels, title, 3, [&](PanelId panel) { build(panels, panel); },
+        [&](PanelId panel) { readBack(panels, panel); });
+    return StatusOk;
+}

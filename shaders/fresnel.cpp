@@ -193,13 +193,9 @@ std::int32_t ActivateFresnelShader(std::int32_t version, HostGlobalFunc global, 
 
 std::int32_t ActivateFresnelInterface(std::int32_t /*version*/, HostGlobalFunc global,
                                       void *local, void * /*serverData*/) {
-    PanelHosts hosts;
-    const std::int32_t status = RequirePanelHosts(global, hosts);
-    if (status != StatusOk) return status;
     FresnelInstance *f = AsFresnel(local);
-    const PanelServices *panels = hosts.panels;
-    RunModalPanel(
-        panels, Title, 3, [&](PanelId panel) { BuildPanel(panels, panel, *f); },
-        [&](PanelId panel) { ReadPanel(panels, panel, *f); });
-    return StatusOk;
+    return RunInterfacePanel(
+        global, Title,
+        [&](const PanelServices *panels, PanelId panel) { BuildPanel(panels, panel, *f); },
+        [&](const PanelServices *panels, PanelId panel) { ReadPanel(panels, panel, *f); });
 }

@@ -181,12 +181,9 @@ std::int32_t ActivateFTSViewInterface(std::int32_t /*version*/, HostGlobalFunc g
                                       void *local, void * /*serverData*/) {
     FTSViewInstance *f = AsFTSView(local);
     ResolveControlItem(&f->controlItem, f->controlName, Items());
-    PanelHosts hosts;
-    const std::int32_t status = RequirePanelHostsWithDrawing(global, hosts);
-    if (status != StatusOk) return status;
-    const PanelServices *panels = hosts.panels;
-    RunModalPanel(
-        panels, Title, 3, [&](PanelId panel) { BuildPanel(panels, panel, global, *f); },
-        [&](PanelId panel) { ReadPanel(panels, panel, *f); });
-    return StatusOk;
+    return RunInterfacePanel(
+        global, Title,
+        [&](const PanelServices *panels, PanelId panel) { BuildPanel(panels, panel, global, *f); },
+        [&](const PanelServices *panels, PanelId panel) { ReadPanel(panels, panel, *f); },
+        PanelNeeds::PanelsAndDrawing);
 }

@@ -357,13 +357,9 @@ std::int32_t ActivatePencilSurfaceShader(std::int32_t version, HostGlobalFunc gl
 
 std::int32_t ActivatePencilSurfaceInterface(std::int32_t /*version*/, HostGlobalFunc global,
                                             void *local, void * /*serverData*/) {
-    PanelHosts hosts;
-    const std::int32_t status = RequirePanelHosts(global, hosts);
-    if (status != StatusOk) return status;
     PencilSurfaceInstance *p = AsPencil(local);
-    const PanelServices *panels = hosts.panels;
-    RunModalPanel(
-        panels, Title, 3, [&](PanelId panel) { BuildPanel(panels, panel, *p); },
-        [&](PanelId panel) { ReadPanel(panels, panel, *p); });
-    return StatusOk;
+    return RunInterfacePanel(
+        global, Title,
+        [&](const PanelServices *panels, PanelId panel) { BuildPanel(panels, panel, *p); },
+        [&](const PanelServices *panels, PanelId panel) { ReadPanel(panels, panel, *p); });
 }

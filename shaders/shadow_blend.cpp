@@ -148,13 +148,10 @@ std::int32_t ActivateShadowBlendShader(std::int32_t version, HostGlobalFunc glob
 
 std::int32_t ActivateShadowBlendInterface(std::int32_t /*version*/, HostGlobalFunc global,
                                           void *local, void * /*serverData*/) {
-    PanelHosts hosts;
-    const std::int32_t status = RequirePanelHosts(global, hosts, PanelsHint::Plain);
-    if (status != StatusOk) return status;
     ShadowBlendInstance *s = AsShadowBlend(local);
-    const PanelServices *panels = hosts.panels;
-    RunModalPanel(
-        panels, Title, 3, [&](PanelId panel) { BuildPanel(panels, panel, *s); },
-        [&](PanelId panel) { ReadPanel(panels, panel, *s); });
-    return StatusOk;
+    return RunInterfacePanel(
+        global, Title,
+        [&](const PanelServices *panels, PanelId panel) { BuildPanel(panels, panel, *s); },
+        [&](const PanelServices *panels, PanelId panel) { ReadPanel(panels, panel, *s); },
+        PanelNeeds::PanelsPlainHint);
 }

@@ -308,13 +308,9 @@ std::int32_t ActivateSoftReflectionsShader(std::int32_t version, HostGlobalFunc 
 
 std::int32_t ActivateSoftReflectionsInterface(std::int32_t /*version*/, HostGlobalFunc global,
                                               void *local, void * /*serverData*/) {
-    PanelHosts hosts;
-    const std::int32_t status = RequirePanelHosts(global, hosts);
-    if (status != StatusOk) return status;
     SoftReflectionsInstance *s = AsSoftReflections(local);
-    const PanelServices *panels = hosts.panels;
-    RunModalPanel(
-        panels, Title, 3, [&](PanelId panel) { BuildPanel(panels, panel, *s); },
-        [&](PanelId panel) { ReadPanel(panels, panel, *s); });
-    return StatusOk;
+    return RunInterfacePanel(
+        global, Title,
+        [&](const PanelServices *panels, PanelId panel) { BuildPanel(panels, panel, *s); },
+        [&](const PanelServices *panels, PanelId panel) { ReadPanel(panels, panel, *s); });
 }

@@ -214,12 +214,8 @@ std::int32_t ActivateObjectReplaceInterface(std::int32_t /*version*/, HostGlobal
                                             void *local, void * /*serverData*/) {
     ObjectReplaceInstance *r = AsReplace(local);
     ResolveControlItem(&r->controlItem, r->controlName, ItemInfo());
-    PanelHosts hosts;
-    const std::int32_t status = RequirePanelHosts(global, hosts);
-    if (status != StatusOk) return status;
-    const PanelServices *panels = hosts.panels;
-    RunModalPanel(
-        panels, Title, 3, [&](PanelId panel) { BuildPanel(panels, panel, global, *r); },
-        [&](PanelId panel) { ReadPanel(panels, panel, *r); });
-    return StatusOk;
+    return RunInterfacePanel(
+        global, Title,
+        [&](const PanelServices *panels, PanelId panel) { BuildPanel(panels, panel, global, *r); },
+        [&](const PanelServices *panels, PanelId panel) { ReadPanel(panels, panel, *r); });
 }

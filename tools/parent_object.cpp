@@ -102,21 +102,16 @@ std::int32_t ActivateParentObjectInterface(std::int32_t /*version*/, HostGlobalF
     ParentObjectInstance *p = AsParent(local);
     const ItemInfoFuncs *items = ItemInfo();
     p->controlItem = FindItemByName(p->controlName, items, ItemKindObject);
-    PanelHosts hosts;
-    const std::int32_t status = RequirePanelHosts(global, hosts);
-    if (status != StatusOk) return status;
-    const PanelServices *panels = hosts.panels;
-    RunModalPanel(
-        panels, Title, 3,
-        [&](PanelId panel) {
+    return RunInterfacePanel(
+        global, Title,
+        [&](const PanelServices *panels, PanelId panel) {
             SetInteger(panels->addControl(panel, "LWListControl",
                                           ItemListDesc(global, ItemKindObject), "Control object:"),
                        static_cast<std::int32_t>(p->controlItem));
         },
-        [&](PanelId panel) {
+        [&](const PanelServices *panels, PanelId panel) {
             ControlWalk walk(panels, panel);
             p->controlItem = static_cast<ItemId>(GetInteger(walk.Next()));
             p->controlName = p->controlItem ? ItemName(items, p->controlItem) : TextString();
         });
-    return StatusOk;
 }
