@@ -1,13 +1,183 @@
 #include "app/cli.h"
 
+#include <algorithm>
+#include <cctype>
 #include <map>
-#include <sstream>
+#include <regex>
+
+#include "standin/files.h"
+#include "standin/images.h"
+#include "standin/records.h"
+
+namespace {
+// What a class's servers are called in messages.
+std::string KindOf(const std::string &className) {
+    static const std::map<std::string, std::string> kinds = {
+        {"ShaderHandler", "shader"},
+        {"ImageFilterHandler", "image filter"},
+        {"ItemMotionHandler", "item motion handler"},
+        {"ObjReplacementHandler", "object replacement handler"},
+        {"LayoutGeneric", "generic command"}};
+    const auto found = kinds.find(className);
+    return found != kinds.end() ? found->second : className + " server";
+}
+
+std::string Lower(std::string text) {
+    for (char &c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Edits (insert, delete, replace, swap of neighbours) that turn a into b.
+std::size_t EditDistance(const std::string &a, const std::string &b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
+                                d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            }
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+// Every server use of the scene names a server of its kind.
+void CheckSceneServers(const LoadedModule &module, const Scene &scene) {
+    const auto check = [&](const std::string &className, const ServerUse &use) {
+        RequireRow(module, className, use.server, scene.path + ": " + use.where + ".server");
+    };
+    for (std::int32_t kind : {ItemKindObject, ItemKindLight, ItemKindCamera}) {
+        for (const SceneItem &item : scene.Items(kind)) {
+            for (const ServerUse &use : item.motionHandlers) check("ItemMotionHandler", use);
+            if (item.replacement) check("ObjReplacementHandler", *item.replacement);
+            for (const SurfaceSettings &surface : item.surfaces) {
+                for (const ServerUse &use : surface.shaders) check("ShaderHandler", use);
+            }
+        }
+    }
+    for (const ServerUse &use : scene.filters) check("ImageFilterHandler", use);
+}
+}  // namespace
+
+std::vector<std::string> CloseNames(const std::string &word,
+                                    const std::vector<std::string> &candidates) {
+    const std::string wanted = Lower(word);
+    const std::size_t allowed = std::max<std::size_t>(1, wanted.size() / 3);
+    std::vector<std::pair<std::size_t, std::string>> close;
+    for (const std::string &candidate : candidates) {
+        const std::string name = Lower(candidate);
+        const std::size_t distance = EditDistance(wanted, name);
+        if (distance <= allowed) {
+            close.emplace_back(distance, candidate);
+        } else if (wanted.size() >= 3 && name.find(wanted) != std::string::npos) {
+            close.emplace_back(allowed + 1, candidate);
+        }
+    }
+    std::stable_sort(close.begin(), close.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<std::string> names;
+    for (const auto &each : close) {
+        if (std::find(names.begin(), names.end(), each.second) == names.end())
+            names.push_back(each.second);
+    }
+    return names;
+}
+
+std::string CloseNamesHint(const std::string &word, const std::vector<std::string> &candidates,
+                           const std::string &otherwise) {
+    const std::vector<std::string> close = CloseNames(word, candidates);
+    if (close.empty()) return otherwise;
+    std::string hint = "; did you mean ";
+    for (std::size_t i = 0; i < close.size(); ++i) {
+        if (i) hint += i + 1 == close.size() ? " or " : ", ";
+        hint += "\"" + close[i] + "\"";
+    }
+    return hint + "?";
+}
+
+void RequireOutputImage(const std::string &path, bool pngOnly) {
+    const std::string name = "output \"" + path + "\": ";
+    const bool png = path.size() >= 4 && Lower(path.substr(path.size() - 4)) == ".png";
+    if (pngOnly ? !png : !IsWritableImageName(path)) {
+        throw UsageError(name + (pngOnly ? "must be named .png" : "must be named .png or .tga"));
+    }
+    const std::string problem = OutputProblem(path);
+    if (!problem.empty()) throw UsageError(name + "cannot be written: " + problem);
+}
+
+namespace {
+// A whole number within 32 bits, blanks around it allowed.
+std::optional<std::int32_t> FrameNumber(const std::string &text) {
+    static const std::regex number(R"(^\s*-?\d{1,10}\s*$)");
+    if (!std::regex_match(text, number)) return std::nullopt;
+    const long long value = std::stoll(text);
+    if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+}  // namespace
+
+std::int32_t ParseFrameNumber(const std::string &text, const std::string &option) {
+    const std::optional<std::int32_t> frame = FrameNumber(text);
+    if (!frame) throw UsageError(option + " \"" + text + "\": expected a whole frame number");
+    return *frame;
+}
+
+void ParseFrameRange(const std::string &text, std::int32_t &first, std::int32_t &last) {
+    // The dash between A and B is the first one after A's digits.
+    static const std::regex range(R"(^(\s*-?\d+\s*)(?:-(.*))?$)");
+    std::smatch match;
+    std::optional<std::int32_t> a, b;
+    if (std::regex_match(text, match, range)) {
+        a = FrameNumber(match[1].str());
+        b = match[2].matched ? FrameNumber(match[2].str()) : a;
+    }
+    if (!a || !b) {
+        throw UsageError("--frames \"" + text + "\": expected A-B or N, whole frame numbers");
+    }
+    if (*b < *a) throw UsageError("--frames \"" + text + "\": the last frame is before the first");
+    first = *a;
+    last = *b;
+}
+
+namespace {
+// A usage line of the command's own words, the rest of --help as CLI11 writes it.
+class UsageFormatter : public CLI::Formatter {
+public:
+    explicit UsageFormatter(std::string arguments) : arguments_(std::move(arguments)) {}
+    std::string make_usage(const CLI::App *, std::string name) const override {
+        return "Usage: " + name + " " + arguments_ + "\n";
+    }
+
+private:
+    std::string arguments_;
+};
+}  // namespace
+
+void SetUsage(CLI::App &command, const std::string &arguments) {
+    command.formatter(std::make_shared<UsageFormatter>(arguments));
+}
+
+void RequireToolSuccess(const std::string &server, std::int32_t status, const HostContext &host) {
+    if (status != 0) {
+        throw ToolFailure(server + " ended with status " + std::to_string(status));
+    }
+    for (const HostMessage &m : host.messages) {
+        const std::string first = m.lines.empty() ? "" : m.lines.front();
+        if (m.kind == "error" || first.rfind("Could not ", 0) == 0) {
+            throw ToolFailure(server + " reported: " + first);
+        }
+    }
+}
 
 Session OpenSession(const GlobalOptions &options, const std::string &scenePath) {
     Scene scene = scenePath.empty() ? Scene() : Scene::Load(scenePath);
     Session session{LoadedModule::Open(options.modulePath.empty() ? DefaultModulePath()
                                                                   : options.modulePath),
                     std::make_unique<HostContext>(std::move(scene))};
+    CheckSceneServers(session.module, session.host->scene);
     session.host->fileChoices = options.choose;
     for (const std::string &service : options.without) {
         if (!session.host->Withdraw(service)) {
@@ -20,31 +190,50 @@ Session OpenSession(const GlobalOptions &options, const std::string &scenePath) 
 }
 
 namespace {
-[[noreturn]] void NoSuchServer(const LoadedModule &module, const std::string &what) {
-    std::ostringstream out;
-    out << what << "; the module's servers:";
-    for (const ServerRow &row : module.rows()) out << "\n  " << row.className << "\t" << row.serverName;
-    throw UsageError(out.str());
+// The names of the servers whose class passes the filter.
+template <typename Filter>
+std::vector<std::string> ServerNames(const LoadedModule &module, Filter filter) {
+    std::vector<std::string> names;
+    for (const ServerRow &row : module.rows()) {
+        if (filter(row.className)) names.push_back(row.serverName);
+    }
+    return names;
+}
+
+[[noreturn]] void NoSuchServer(const LoadedModule &module, const std::string &where,
+                               const std::string &kind, const std::string &serverName,
+                               const std::vector<std::string> &ofKind) {
+    const bool exists = !module.FindServer(serverName).empty();
+    if (exists) {
+        throw UsageError(where + ": \"" + serverName + "\" is not " +
+                         (kind[0] == 'a' || kind[0] == 'i' || kind[0] == 'o' ? "an " : "a ") +
+                         kind + CloseNamesHint(serverName, ofKind));
+    }
+    throw UsageError(
+        where + ": unknown " + kind + " \"" + serverName + "\"" +
+        CloseNamesHint(serverName, ofKind, " (glimmerhost servers lists the module's servers)"));
 }
 }  // namespace
 
 const ServerRow &RequireRow(const LoadedModule &module, const std::string &className,
-                            const std::string &serverName) {
+                            const std::string &serverName, const std::string &where) {
     const ServerRow *row = module.Find(className, serverName);
-    if (!row) NoSuchServer(module, "no server \"" + serverName + "\" of class " + className);
-    return *row;
+    if (row) return *row;
+    NoSuchServer(module, where, KindOf(className), serverName,
+                 ServerNames(module, [&](const std::string &c) { return c == className; }));
 }
 
 const ServerRow &RequireRowOfKind(const LoadedModule &module, const std::string &serverName,
                                   const std::string &classSuffix) {
+    const auto ofKind = [&](const std::string &c) {
+        return c.size() >= classSuffix.size() &&
+               c.compare(c.size() - classSuffix.size(), classSuffix.size(), classSuffix) == 0;
+    };
     for (const ServerRow *row : module.FindServer(serverName)) {
-        const std::string &c = row->className;
-        if (c.size() >= classSuffix.size() &&
-            c.compare(c.size() - classSuffix.size(), classSuffix.size(), classSuffix) == 0) {
-            return *row;
-        }
+        if (ofKind(row->className)) return *row;
     }
-    NoSuchServer(module, "no " + classSuffix + " server \"" + serverName + "\"");
+    NoSuchServer(module, "--server", "server with a panel", serverName,
+                 ServerNames(module, ofKind));
 }
 
 void AddScriptOptions(CLI::App &command, ScriptOptions &script) {
@@ -79,16 +268,38 @@ std::vector<PanelAction> ScriptActions(const CLI::App &command) {
     return actions;
 }
 
+std::vector<std::string> RecordsFromText(const std::vector<std::string> &texts) {
+    std::vector<std::string> records;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        std::string bytes, problem;
+        if (!BytesFromText(texts[i], bytes, problem)) {
+            throw UsageError("--record " + std::to_string(i + 1) + ": " + problem);
+        }
+        records.push_back(std::move(bytes));
+    }
+    return records;
+}
+
+nlohmann::json RecordsJson(const std::vector<std::string> &records) {
+    nlohmann::json texts = nlohmann::json::array();
+    for (const std::string &record : records) texts.push_back(BytesAsText(record));
+    return texts;
+}
+
+std::string PrintedJson(const nlohmann::json &value, int indent) {
+    return value.dump(indent, ' ', true);
+}
+
 nlohmann::json ControlValueJson(const Scene &scene, const ControlState &c) {
     using nlohmann::json;
     if (c.type == "FloatControl") return c.number;
     if (c.type == "MiniRGBControl") return json::array({c.rgb[0], c.rgb[1], c.rgb[2]});
-    if (c.type == "EditControl") return c.text;
+    if (c.type == "EditControl") return BytesAsText(c.text);
     if (c.type == "LWListControl") {
         const SceneItem *item = scene.Find(static_cast<ItemId>(c.integer));
         return item ? json(item->name) : json(nullptr);
     }
-    if (c.type == "TextControl") return c.lines;
+    if (c.type == "TextControl") return RecordsJson(c.lines);
     if (c.type == "ButtonControl" || c.type == "AreaControl") return nullptr;
     return c.integer;
 }
@@ -96,7 +307,10 @@ nlohmann::json ControlValueJson(const Scene &scene, const ControlState &c) {
 nlohmann::json ControlsJson(const Scene &scene, const PanelState &panel) {
     nlohmann::json controls = nlohmann::json::array();
     for (const auto &c : panel.controls) {
-        controls.push_back({{"type", c->type}, {"label", c->label}, {"x", c->x}, {"y", c->y},
+        controls.push_back({{"type", c->type},
+                            {"label", BytesAsText(c->label)},
+                            {"x", c->x},
+                            {"y", c->y},
                             {"value", ControlValueJson(scene, *c)}});
     }
     return controls;
@@ -105,7 +319,7 @@ nlohmann::json ControlsJson(const Scene &scene, const PanelState &panel) {
 nlohmann::json MessagesJson(const HostContext &host) {
     nlohmann::json messages = nlohmann::json::array();
     for (const HostMessage &m : host.messages) {
-        messages.push_back({{"kind", m.kind}, {"lines", m.lines}});
+        messages.push_back({{"kind", m.kind}, {"lines", RecordsJson(m.lines)}});
     }
     return messages;
 }

@@ -20,6 +20,27 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The tool itself reported failure; thrown after its report is printed: exit status 3.
+struct ToolFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+constexpr int ToolFailureStatus = 3;
+
+// Throws ToolFailure when the tool ended with a nonzero status or said it failed (an error
+// message, or "Could not open file." / "Could not write file.").
+void RequireToolSuccess(const std::string &server, std::int32_t status, const HostContext &host);
+
+// The candidates a typing slip away from word (case aside, or containing it), best first.
+std::vector<std::string> CloseNames(const std::string &word,
+                                    const std::vector<std::string> &candidates);
+// "; did you mean "A" or "B"?" for the close names, or `otherwise` when there are none.
+std::string CloseNamesHint(const std::string &word, const std::vector<std::string> &candidates,
+                           const std::string &otherwise = "");
+
+// Refuses, before any work starts, an output image that is not named .png (or .tga, unless
+// pngOnly) or that cannot be written now; the same words for every command.
+void RequireOutputImage(const std::string &path, bool pngOnly = false);
+
 struct GlobalOptions {
     std::string modulePath;
     int activationVersion = 0;  // 0: offer 3, then 2
@@ -36,12 +57,21 @@ struct Session {
 // Loads the module and the scene ("" for the empty scene) and withdraws the services named.
 Session OpenSession(const GlobalOptions &options, const std::string &scenePath);
 
-// The row of the server in the class, or a UsageError that lists the servers.
+// The row of the server in the class, or one UsageError line naming the place (an option or a
+// scene's key): the server is not of that kind, or unknown (with the close names).
 const ServerRow &RequireRow(const LoadedModule &module, const std::string &className,
-                            const std::string &serverName);
+                            const std::string &serverName, const std::string &where = "--server");
 // The first row of the server whose class passes the filter, or a UsageError.
 const ServerRow &RequireRowOfKind(const LoadedModule &module, const std::string &serverName,
                                   const std::string &classSuffix);
+
+// A frame number as --frame takes it: a whole number within 32 bits; a UsageError otherwise.
+std::int32_t ParseFrameNumber(const std::string &text, const std::string &option);
+// "A-B" or "N" as --frames takes them, each frame as --frame takes it, A not above B.
+void ParseFrameRange(const std::string &text, std::int32_t &first, std::int32_t &last);
+
+// Replaces the command's usage line in --help ("[SCENE] IN OUT [OPTIONS]").
+void SetUsage(CLI::App &command, const std::string &arguments);
 
 // Panel script options shared by panel and run: --set, --press, --cancel, in command-line
 // order.
@@ -52,6 +82,15 @@ struct ScriptOptions {
 void AddScriptOptions(CLI::App &command, ScriptOptions &script);
 // The actions in the order the user gave them.
 std::vector<PanelAction> ScriptActions(const CLI::App &command);
+
+// The --record texts as record bytes (each character U+0001 to U+00FF one byte), or a
+// UsageError naming the record.
+std::vector<std::string> RecordsFromText(const std::vector<std::string> &texts);
+// Records as printed: each byte as the character of the same code point.
+nlohmann::json RecordsJson(const std::vector<std::string> &records);
+// JSON as glimmerhost prints it: characters beyond ASCII escaped (\u00ff), so that any bytes
+// the module handed over print losslessly.
+std::string PrintedJson(const nlohmann::json &value, int indent = 2);
 
 // A control's value as the user sees it (an item list by the item's name).
 nlohmann::json ControlValueJson(const Scene &scene, const ControlState &control);

@@ -14,18 +14,6 @@ struct FilterOptions {
     std::optional<int> frame;
 };
 
-// The image filter row of a server, or one error line naming the filters there are.
-const ServerRow *ImageFilterRow(const LoadedModule &module, const std::string &server) {
-    const ServerRow *row = module.Find("ImageFilterHandler", server);
-    if (row) return row;
-    std::string known;
-    for (const ServerRow &each : module.rows()) {
-        if (each.className == "ImageFilterHandler")
-            known += (known.empty() ? "" : ", ") + each.serverName;
-    }
-    throw UsageError("no image filter server \"" + server + "\" (image filters: " + known + ")");
-}
-
 // The --server options in order, each with the --record options that follow it.
 std::vector<std::pair<std::string, std::vector<std::string>>> ServersWithRecords(
     const CLI::App &command) {
@@ -37,7 +25,7 @@ std::vector<std::pair<std::string, std::vector<std::string>>> ServersWithRecords
             servers.push_back({option->results().at(index), {}});
         } else if (option->check_lname("record")) {
             if (servers.empty()) throw UsageError("--record must follow the --server it is for");
-            servers.back().second.push_back(option->results().at(index));
+            servers.back().second.push_back(RecordsFromText({option->results().at(index)}).front());
         }
     }
     return servers;
@@ -47,20 +35,18 @@ void RunFilter(const GlobalOptions &options, const FilterOptions &filter, const 
     const bool withScene = filter.files.size() == 3;
     const std::string &input = filter.files[withScene ? 1 : 0];
     const std::string &output = filter.files[withScene ? 2 : 1];
-    if (!IsWritableImageName(output)) {
-        throw UsageError("output " + output + ": must be named .png or .tga");
-    }
+    RequireOutputImage(output);
     Session session = OpenSession(options, withScene ? filter.files[0] : "");
     const Scene &scene = session.host->scene;
 
     // The filters named on the command line, or else the scene's stack.
     std::vector<FilterStep> steps;
     for (const auto &[server, records] : ServersWithRecords(command)) {
-        steps.push_back({ImageFilterRow(session.module, server), records});
+        steps.push_back({&RequireRow(session.module, "ImageFilterHandler", server), records});
     }
     if (steps.empty()) {
         for (const ServerUse &each : scene.filters) {
-            steps.push_back({ImageFilterRow(session.module, each.server), each.records});
+            steps.push_back({session.module.Find("ImageFilterHandler", each.server), each.records});
         }
     }
     if (steps.empty()) {
@@ -71,9 +57,10 @@ void RunFilter(const GlobalOptions &options, const FilterOptions &filter, const 
     const double time = frameNumber / scene.settings.framesPerSecond;
     session.host->time = time;
 
-    Frame frame;
+    // The frame by channel, filtered in place and written from there.
+    PlanarFrame frame;
     try {
-        frame = ReadImage(input);
+        frame = ReadImagePlanes(input);
     } catch (const ImageError &e) {
         throw UsageError(e.what());
     }
@@ -89,11 +76,10 @@ void RunFilter(const GlobalOptions &options, const FilterOptions &filter, const 
         }
         found->second.Update(log);
     };
-    const Frame filtered =
-        ApplyFilters(session.module, steps, frame, time, options.activationVersion, progress);
+    ApplyFilters(session.module, steps, frame, time, options.activationVersion, progress);
 
     try {
-        WriteImage(filtered, output);
+        WriteImage(frame, output);
     } catch (const ImageError &e) {
         throw UsageError(e.what());
     }
@@ -105,6 +91,7 @@ void AddFilterCommand(CLI::App &app, const GlobalOptions &options) {
     CLI::App *command = app.add_subcommand(
         "filter", "Image filters over an image file (PNG, TGA, BMP or JPEG in; PNG or TGA out)");
     command->add_option("files", filter->files, "[SCENE] IN OUT")->required()->expected(2, 3);
+    SetUsage(*command, "[SCENE] IN OUT [--server NAME [--record TEXT]...]... [--frame N]");
     command
         ->add_option("--server", filter->servers,
                      "An image filter server, in order (default: the scene's \"filters\")")

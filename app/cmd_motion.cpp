@@ -1,33 +1,15 @@
 // glimmerhost motion: every item's position, rotation and scale per frame after its motion
 // handlers, and the file each replaced object's handler names, one JSON line per item.
 #include <iostream>
-#include <regex>
 
 #include "app/cli.h"
 #include "standin/motion.h"
+#include "standin/records.h"
 
 namespace {
 struct MotionOptions {
     std::string scene, frames;
 };
-
-// "A-B" (or a single frame "A") into first and last; a UsageError otherwise.
-void ParseFrames(const std::string &text, std::int32_t &first, std::int32_t &last) {
-    static const std::regex range(R"(^\s*(-?\d{1,10})\s*(?:-\s*(-?\d{1,10})\s*)?$)");
-    std::smatch match;
-    bool ok = std::regex_match(text, match, range);
-    if (ok) {
-        const long long a = std::stoll(match[1]);
-        const long long b = match[2].matched ? std::stoll(match[2]) : a;
-        ok = a >= INT32_MIN && a <= INT32_MAX && b >= INT32_MIN && b <= INT32_MAX && a <= b;
-        first = static_cast<std::int32_t>(a);
-        last = static_cast<std::int32_t>(b);
-    }
-    if (!ok) {
-        throw UsageError("--frames \"" + text +
-                         "\": expected A-B, whole frame numbers with A not above B");
-    }
-}
 
 nlohmann::json Triple(const Vec3 &v) { return nlohmann::json::array({v[0], v[1], v[2]}); }
 
@@ -35,7 +17,7 @@ void RunMotion(const GlobalOptions &options, const MotionOptions &opts) {
     Session session = OpenSession(options, opts.scene);
     std::int32_t first = session.host->scene.settings.firstFrame;
     std::int32_t last = session.host->scene.settings.lastFrame;
-    if (!opts.frames.empty()) ParseFrames(opts.frames, first, last);
+    if (!opts.frames.empty()) ParseFrameRange(opts.frames, first, last);
 
     SceneAnimation animation(session.module, *session.host, options.activationVersion);
     for (std::int64_t frame = first; frame <= last; ++frame) {
@@ -47,10 +29,11 @@ void RunMotion(const GlobalOptions &options, const MotionOptions &opts) {
             line["rotation"] = Triple(item.rotationDegrees);
             line["scale"] = Triple(item.scale);
             if (item.replaced) {
-                line["replacement"] =
-                    item.replacement ? nlohmann::ordered_json(*item.replacement) : nullptr;
+                line["replacement"] = item.replacement
+                                          ? nlohmann::ordered_json(BytesAsText(*item.replacement))
+                                          : nullptr;
             }
-            std::cout << line.dump() << "\n";
+            std::cout << line.dump(-1, ' ', true) << "\n";
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "standin/handler.h"
 #include "standin/panel_snapshot.h"
 #include "standin/panels.h"
+#include "standin/records.h"
 
 using nlohmann::json;
 
@@ -22,17 +23,18 @@ json PanelReport(const Session &session, std::int32_t status, const Handler &han
                  Instance instance) {
     json report;
     const PanelState *panel = session.host->panels().LastOpened();
-    report["title"] = panel ? json(panel->title) : json(nullptr);
+    report["title"] = panel ? json(BytesAsText(panel->title)) : json(nullptr);
     report["controls"] = panel ? ControlsJson(session.host->scene, *panel) : json::array();
     const bool accepted = panel && panel->accepted;
     report["accepted"] = accepted;
     report["status"] = status;
     report["messages"] = MessagesJson(*session.host);
-    if (accepted) report["records"] = handler.Save(instance);
+    if (accepted) report["records"] = RecordsJson(handler.Save(instance));
     return report;
 }
 
 void RunPanel(const GlobalOptions &options, const PanelOptions &opts, const CLI::App &command) {
+    if (!opts.snapshot.empty()) RequireOutputImage(opts.snapshot, true);
     Session session = OpenSession(options, opts.scene);
     const ServerRow &interfaceRow = opts.className.empty()
                                         ? RequireRowOfKind(session.module, opts.server, "Interface")
@@ -43,7 +45,7 @@ void RunPanel(const GlobalOptions &options, const PanelOptions &opts, const CLI:
     Instance instance = handler.Create();
     if (!instance) throw HostError("the handler could not create an instance");
     OwnedInstance owned(handler, instance);
-    handler.Load(instance, opts.records);
+    handler.Load(instance, RecordsFromText(opts.records));
 
     session.host->panels().script = ScriptActions(command);
     const std::int32_t version = options.activationVersion ? options.activationVersion : 3;
@@ -56,7 +58,8 @@ void RunPanel(const GlobalOptions &options, const PanelOptions &opts, const CLI:
         if (!panel) throw UsageError("--snapshot: the server opened no panel");
         WritePanelSnapshot(*panel, session.host->scene, opts.snapshot);
     }
-    std::cout << PanelReport(session, status, handler, instance).dump(2) << "\n";
+    std::cout << PrintedJson(PanelReport(session, status, handler, instance)) << "\n";
+    RequireToolSuccess(opts.server, status, *session.host);
 }
 }  // namespace
 

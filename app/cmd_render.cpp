@@ -12,21 +12,38 @@
 
 namespace {
 struct RenderCommandOptions {
-    std::string scene, output, frames;
-    int frame = -1;
+    std::string scene, output, frame, frames, size, camera;
     int antialias = 1;
+    bool quiet = false;
 };
 
-// "A-B" or "N" into a first and last frame; UsageError otherwise.
-void ParseFrames(const std::string &text, std::int32_t &first, std::int32_t &last) {
-    std::smatch match;
-    static const std::regex range(R"(^(-?\d{1,9})(?:-(-?\d{1,9}))?$)");
-    if (!std::regex_match(text, match, range)) {
-        throw UsageError("--frames \"" + text + "\": expected A-B or N");
+// The overrides of the scene's image size and camera, for a preview without editing it.
+void ApplyOverrides(const RenderCommandOptions &opts, Scene &scene, RenderOptions &render) {
+    if (!opts.size.empty()) {
+        static const std::regex size(R"(^(\d{1,5})x(\d{1,5})$)");
+        std::smatch match;
+        const bool ok = std::regex_match(opts.size, match, size) && std::stoi(match[1]) >= 1 &&
+                        std::stoi(match[1]) <= 16384 && std::stoi(match[2]) >= 1 &&
+                        std::stoi(match[2]) <= 16384;
+        if (!ok) {
+            throw UsageError("--size \"" + opts.size +
+                             "\": expected WIDTHxHEIGHT, 1 to 16384 pixels each way");
+        }
+        scene.settings.width = std::stoi(match[1]);
+        scene.settings.height = std::stoi(match[2]);
     }
-    first = std::stoi(match[1].str());
-    last = match[2].matched ? std::stoi(match[2].str()) : first;
-    if (last < first) throw UsageError("--frames \"" + text + "\": the last frame is before the first");
+    if (!opts.camera.empty()) {
+        const SceneItem *camera = scene.FindByName(ItemKindCamera, opts.camera);
+        if (!camera) {
+            std::vector<std::string> names;
+            for (const SceneItem &item : scene.Items(ItemKindCamera)) names.push_back(item.name);
+            std::string known;
+            for (const std::string &name : names) known += (known.empty() ? "" : ", ") + name;
+            throw UsageError("--camera: the scene has no camera \"" + opts.camera + "\"" +
+                             CloseNamesHint(opts.camera, names, " (its cameras: " + known + ")"));
+        }
+        render.camera = camera->id;
+    }
 }
 
 // OUT with %04d (or another %0Nd) replaced by the frame number.
@@ -43,31 +60,34 @@ std::string FramePath(const std::string &pattern, std::int32_t frame) {
 std::vector<FilterStep> SceneFilters(const Session &session) {
     std::vector<FilterStep> steps;
     for (const ServerUse &use : session.host->scene.filters) {
-        const ServerRow *row = session.module.Find("ImageFilterHandler", use.server);
-        if (!row) throw UsageError("the scene's filters name an unknown image filter \"" + use.server + "\"");
-        steps.push_back({row, use.records});
+        // OpenSession has checked every server the scene names.
+        steps.push_back({session.module.Find("ImageFilterHandler", use.server), use.records});
     }
     return steps;
 }
 
 void RunRender(const GlobalOptions &options, const RenderCommandOptions &opts) {
-    if (!IsWritableImageName(opts.output)) throw UsageError("-o " + opts.output + ": write a .png or .tga file");
     Session session = OpenSession(options, opts.scene);
+    session.host->quietMessages = opts.quiet;
+    RenderOptions renderOptions;
+    renderOptions.antialias = opts.antialias;
+    ApplyOverrides(opts, session.host->scene, renderOptions);
     const SceneSettings &settings = session.host->scene.settings;
     std::int32_t first = settings.firstFrame, last = settings.lastFrame;
-    if (opts.frame >= 0 || !opts.frames.empty()) first = last = opts.frame;
-    if (!opts.frames.empty()) ParseFrames(opts.frames, first, last);
+    if (!opts.frame.empty()) first = last = ParseFrameNumber(opts.frame, "--frame");
+    if (!opts.frames.empty()) ParseFrameRange(opts.frames, first, last);
     if (last > first && FramePath(opts.output, 0) == FramePath(opts.output, 1)) {
         throw UsageError("-o " + opts.output + ": several frames need %04d in the file name");
     }
+    RequireOutputImage(FramePath(opts.output, first));
     const std::vector<FilterStep> filters = SceneFilters(session);
 
-    RenderOptions renderOptions;
-    renderOptions.antialias = opts.antialias;
     Renderer renderer(session.module, *session.host, renderOptions);
-    const bool terminal = ProgressBar::StandardErrorIsTerminal();
-    for (std::int32_t frame = first; frame <= last; ++frame) {
-        ProgressBar bar(std::cerr, "frame " + std::to_string(frame), terminal);
+    const bool showProgress = !opts.quiet && ProgressBar::StandardErrorIsTerminal();
+    // Counted in 64 bits: the last frame may be the largest 32-bit number.
+    for (std::int64_t each = first; each <= last; ++each) {
+        const auto frame = static_cast<std::int32_t>(each);
+        ProgressBar bar(std::cerr, "frame " + std::to_string(frame), showProgress);
         renderer.onRow = [&bar](int row, int rows) {
             ProgressLog log;
             log.started = true;
@@ -81,7 +101,7 @@ void RunRender(const GlobalOptions &options, const RenderCommandOptions &opts) {
         if (!filters.empty()) image = ApplyFilters(session.module, filters, image, time, options.activationVersion);
         const std::string path = FramePath(opts.output, frame);
         WriteImage(image, path);
-        std::cout << path << "\n";
+        if (!opts.quiet) std::cout << path << "\n";
     }
 }
 }  // namespace
@@ -92,9 +112,13 @@ void AddRenderCommand(CLI::App &app, const GlobalOptions &options) {
     command->add_option("scene", opts->scene, "Scene file (JSON)")->required();
     command->add_option("-o,--output", opts->output, "Output image; %04d stands for the frame number")
         ->required();
-    auto *frame = command->add_option("--frame", opts->frame, "Render this frame only")
-                      ->check(CLI::Range(0, 1000000));
-    command->add_option("--frames", opts->frames, "Render frames A to B")->excludes(frame);
+    auto *frame = command->add_option("--frame", opts->frame, "Render this frame only");
+    command->add_option("--frames", opts->frames, "Render frames A to B (each as --frame takes it)")
+        ->excludes(frame);
     command->add_option("--aa", opts->antialias, "N x N samples per pixel")->check(CLI::Range(1, 16));
+    command->add_option("--size", opts->size, "Image size WIDTHxHEIGHT instead of the scene's");
+    command->add_option("--camera", opts->camera, "Render from this camera (default: the first)");
+    command->add_flag("--quiet", opts->quiet,
+                      "No progress bar, no messages and no list of the files written");
     command->callback([&options, opts] { RunRender(options, *opts); });
 }

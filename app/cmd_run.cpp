@@ -1,24 +1,43 @@
 // glimmerhost run: a generic command (distance measurers, VistaPro scripts, About box) run to
 // its end, its file requests answered by --choose and its panels played by a script.
+#include <cmath>
 #include <iostream>
 
 #include "app/cli.h"
+#include "standin/motion.h"
+#include "standin/records.h"
 
 using nlohmann::json;
 
 namespace {
 struct RunOptions {
-    std::string scene, server;
+    std::string scene, server, frame;
     ScriptOptions script;
 };
 
 void RunGeneric(const GlobalOptions &options, const RunOptions &opts, const CLI::App &command) {
     Session session = OpenSession(options, opts.scene);
-    const ServerRow *row = session.module.Find("LayoutGeneric", opts.server);
-    if (!row) {
-        throw UsageError("no LayoutGeneric server \"" + opts.server +
-                         "\" (glimmerhost servers lists the module's servers)");
-    }
+    const ServerRow *row = &RequireRow(session.module, "LayoutGeneric", opts.server);
+    // The scene as it stands at the frame, motion handlers included, as render and motion
+    // see it.
+    const std::int32_t frame = opts.frame.empty() ? session.host->scene.settings.firstFrame
+                                                  : ParseFrameNumber(opts.frame, "--frame");
+    HostContext &host = *session.host;
+    SceneAnimation animation(session.module, host, options.activationVersion);
+    animation.Evaluate(frame);
+    // A tool that reads items at another frame (the distance slider) sees that frame's motion.
+    std::int32_t evaluated = frame;
+    bool evaluating = false;
+    host.motionAt = [&](double time) {
+        const double at = std::round(time * host.scene.settings.framesPerSecond);
+        if (evaluating || !(std::fabs(at) < 2147483647.0) || at == evaluated) return;
+        evaluating = true;
+        const double current = host.time;
+        evaluated = static_cast<std::int32_t>(at);
+        animation.Evaluate(evaluated);
+        host.time = current;
+        evaluating = false;
+    };
     PanelHost &panels = session.host->panels();
     panels.script = ScriptActions(command);
 
@@ -33,13 +52,14 @@ void RunGeneric(const GlobalOptions &options, const RunOptions &opts, const CLI:
     for (const auto &panel : panels.panels) {
         if (!panel->opened) continue;
         if (!panel->scriptError.empty()) throw UsageError("panel script: " + panel->scriptError);
-        report["panels"].push_back(
-            {{"title", panel->title}, {"controls", ControlsJson(session.host->scene, *panel)}});
+        report["panels"].push_back({{"title", BytesAsText(panel->title)},
+                                    {"controls", ControlsJson(session.host->scene, *panel)}});
     }
     if (!panels.script.empty() && report["panels"].empty()) {
         throw UsageError(opts.server + " opened no panel to play the script on");
     }
-    std::cout << report.dump(2) << "\n";
+    std::cout << PrintedJson(report) << "\n";
+    RequireToolSuccess(opts.server, status, *session.host);
 }
 }  // namespace
 
@@ -49,6 +69,8 @@ void AddRunCommand(CLI::App &app, const GlobalOptions &options) {
         "run", "Run a generic command; file requests take --choose answers in order");
     command->add_option("scene", opts->scene, "Scene file (JSON); default: the empty scene");
     command->add_option("--server", opts->server, "LayoutGeneric server name")->required();
+    command->add_option("--frame", opts->frame,
+                        "Evaluate the scene at this frame (default: the scene's first)");
     AddScriptOptions(*command, opts->script);
     command->callback([&options, opts, command] { RunGeneric(options, *opts, *command); });
 }

@@ -16,7 +16,7 @@ void RunShade(const GlobalOptions &options, const ShadeOptions &shade) {
     const ServerRow &row = RequireRow(session.module, "ShaderHandler", shade.server);
     ShadingSample sample = SampleFromJson(shade.sample, session.host->scene);
     const Handler handler(session.module, row, options.activationVersion);
-    const std::uint32_t flags = ShadeOnce(handler, shade.records, sample);
+    const std::uint32_t flags = ShadeOnce(handler, RecordsFromText(shade.records), sample);
     std::cout << SampleToJson(sample, flags, session.host->scene) << "\n";
 }
 }  // namespace

@@ -16,12 +16,31 @@ int Refuse(const std::exception &e) {
     std::cerr << "glimmerhost: error: " << e.what() << "\n";
     return 2;
 }
+
+// When no command was recognised, the first word that is not an option, named with the close
+// commands.
+std::optional<std::string> UnknownCommand(const CLI::App &app) {
+    if (!app.get_subcommands().empty()) return std::nullopt;
+    std::vector<std::string> commands;
+    for (const CLI::App *command : app.get_subcommands({})) commands.push_back(command->get_name());
+    for (const std::string &word : app.remaining()) {
+        if (!word.empty() && word[0] == '-') continue;
+        return "unknown command \"" + word + "\"" + CloseNamesHint(word, commands);
+    }
+    return std::nullopt;
+}
 }  // namespace
 
 int main(int argc, char **argv) {
     CLI::App app{"glimmerhost - a stand-in host that loads the Glimmerkit module and runs its tools"};
     app.require_subcommand(1);
+    app.footer(
+        "Global options may also follow the command. Exit status: 0 done; 2 bad input or usage "
+        "(one 'glimmerhost: error:' line, nothing written); 3 the tool itself reported failure "
+        "(its report is still printed).");
     app.set_version_flag("--version", Version);
+    // Global options may follow the command too: the command hands what it does not know on.
+    app.fallthrough();
     GlobalOptions options;
     app.add_option("--module", options.modulePath,
                    "Module file to load (default: Glimmerkit.p beside glimmerhost)");
@@ -45,7 +64,8 @@ int main(int argc, char **argv) {
     } catch (const CLI::ParseError &e) {
         // --help and --version end the parse as well, with status 0.
         if (e.get_exit_code() == 0) return app.exit(e);
-        std::cerr << "glimmerhost: error: " << e.what() << " (see --help)\n";
+        std::cerr << "glimmerhost: error: " << UnknownCommand(app).value_or(e.what())
+                  << " (see --help)\n";
         return 2;
     } catch (const SceneError &e) {
         std::cerr << "glimmerhost: error: scene: " << e.what() << "\n";
@@ -60,6 +80,9 @@ int main(int argc, char **argv) {
         return Refuse(e);
     } catch (const ImageError &e) {
         return Refuse(e);
+    } catch (const ToolFailure &e) {
+        std::cerr << "glimmerhost: " << e.what() << "\n";
+        return ToolFailureStatus;
     } catch (const std::exception &e) {
         std::cerr << "glimmerhost: error: " << e.what() << "\n";
         return 1;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # One side-by-side run of glimmerhost filter against ImageMagick and ffmpeg on the same
-# 3840 x 2160 uncompressed TGA frame: brightness/contrast and noise, each tool's median wall
-# time over a few runs, and the ratios. Installs the peers from Debian packages when missing.
+# 3840 x 2160 uncompressed TGA frame: brightness/contrast and noise, TGA out and PNG out. Prints
+# one table: each tool's median wall time over a few runs, the ratios, each tool's peak
+# resident memory (/usr/bin/time -v), and for PNG out the size of glimmerhost's file next to
+# ImageMagick's PNG of the very same frame. Installs the peers from Debian packages when missing.
 # Usage: bench/compare_peers.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 
@@ -10,10 +12,11 @@ runs=${2:-5}
 host="$build/glimmerhost"
 [ -x "$host" ] || { echo "no $host; build glimmerhost first" >&2; exit 2; }
 
-# The peers, from Debian.
+# The peers and the timer, from Debian.
 missing=()
 command -v /usr/bin/convert-im6.q16 >/dev/null 2>&1 || missing+=(imagemagick)
 command -v /usr/bin/ffmpeg >/dev/null 2>&1 || missing+=(ffmpeg)
+command -v /usr/bin/time >/dev/null 2>&1 || missing+=(time)
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
@@ -29,39 +32,64 @@ trap 'rm -rf "$work"' EXIT
 frame="$work/frame.tga"
 "$magick" -size 3840x2160 gradient:'#204060-#e0c0a0' -type TrueColor -compress None "$frame"
 
-# Median wall time in milliseconds of a command over $runs runs.
-median_ms() {
-  local times=()
+# Runs a command $runs times; sets ms to the median wall time in milliseconds and mb to the
+# largest peak resident memory of the runs in megabytes.
+measure() {
+  local times=() peak=0
   for _ in $(seq "$runs"); do
-    local start end
+    local start end kb
     start=$(date +%s%N)
-    "$@" >/dev/null 2>&1
+    /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null 2>&1
     end=$(date +%s%N)
     times+=($(((end - start) / 1000000)))
+    kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
+    [ "$kb" -gt "$peak" ] && peak=$kb
   done
-  printf '%s\n' "${times[@]}" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'
+  ms=$(printf '%s\n' "${times[@]}" | sort -n |
+    awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')
+  mb=$(((peak + 512) / 1024))
 }
 
-compare() {
-  local what=$1
-  local ours=$2 im=$3 ff=$4
-  printf '%-20s glimmerhost %6s ms   ImageMagick %6s ms (%s x)   ffmpeg %6s ms (%s x)\n' \
-    "$what" "$ours" "$im" "$(awk "BEGIN { printf \"%.2f\", $im / ($ours > 0 ? $ours : 1) }")" \
-    "$ff" "$(awk "BEGIN { printf \"%.2f\", $ff / ($ours > 0 ? $ours : 1) }")"
+ratio() { awk "BEGIN { printf \"%.2f\", $1 / ($2 > 0 ? $2 : 1) }"; }
+
+printf '%-24s %11s %25s %25s %20s   %s\n' "" "glimmerhost" "ImageMagick (ratio)" \
+  "ffmpeg (ratio)" "peak MB: gh / IM / ff" "PNG bytes: gh / IM"
+
+# One row: a filter (brightness: +20 % brightness, +35 % contrast; noise: grey noise at 40 %)
+# by each tool, written as the given extension (TGA uncompressed).
+row() {
+  local what=$1 filter=$2 ext=$3
+  local ours im ff ours_ms ours_mb im_ms im_mb ff_ms ff_mb sizes="-"
+  case $filter in
+    brightness)
+      ours=(--server Glimmerkit_Brightness/Contrast --record "" --record "" --record "0 0 20 35")
+      im=(-brightness-contrast 20x35)
+      ff=eq=brightness=0.2:contrast=1.35 ;;
+    noise)
+      ours=(--server Glimmerkit_VideoNoise --record "" --record "0 0 40")
+      im=(+noise Uniform)
+      ff=noise=alls=40:allf=u ;;
+  esac
+  [ "$ext" = tga ] && im+=(-compress None)
+  measure "$host" filter "${ours[@]}" "$frame" "$work/ours.$ext"
+  ours_ms=$ms ours_mb=$mb
+  measure "$magick" "$frame" "${im[@]}" "$work/im.$ext"
+  im_ms=$ms im_mb=$mb
+  measure "$ffmpeg" -y -loglevel error -i "$frame" -vf "$ff" "$work/ff.$ext"
+  ff_ms=$ms ff_mb=$mb
+  if [ "$ext" = png ]; then
+    "$magick" "$work/ours.png" "$work/same.png"
+    sizes="$(stat -c %s "$work/ours.png") / $(stat -c %s "$work/same.png")"
+  fi
+  printf '%-24s %8s ms %11s ms (%5s x) %11s ms (%5s x) %20s   %s\n' "$what" "$ours_ms" \
+    "$im_ms" "$(ratio "$im_ms" "$ours_ms")" "$ff_ms" "$(ratio "$ff_ms" "$ours_ms")" \
+    "$ours_mb / $im_mb / $ff_mb" "$sizes"
 }
 
-# Brightness +20 %, contrast +35 %.
-ours=$(median_ms "$host" filter --server Glimmerkit_Brightness/Contrast --record "" --record "" \
-  --record "0 0 20 35" "$frame" "$work/ours.tga")
-im=$(median_ms "$magick" "$frame" -brightness-contrast 20x35 -compress None "$work/im.tga")
-ff=$(median_ms "$ffmpeg" -y -loglevel error -i "$frame" -vf eq=brightness=0.2:contrast=1.35 \
-  "$work/ff.tga")
-compare "brightness/contrast" "$ours" "$im" "$ff"
-
-# Grey noise at 40 %.
-ours=$(median_ms "$host" filter --server Glimmerkit_VideoNoise --record "" --record "0 0 40" \
-  "$frame" "$work/ours.tga")
-im=$(median_ms "$magick" "$frame" +noise Uniform -compress None "$work/im.tga")
-ff=$(median_ms "$ffmpeg" -y -loglevel error -i "$frame" -vf noise=alls=40:allf=u "$work/ff.tga")
-compare "noise" "$ours" "$im" "$ff"
-echo "(ratios above 1: the peer took longer than glimmerhost)"
+row "brightness/contrast TGA" brightness tga
+row "noise TGA" noise tga
+row "brightness/contrast PNG" brightness png
+row "noise PNG" noise png
+echo "(ratios above 1: the peer took longer than glimmerhost; medians of $runs runs;"
+echo " peak MB: the largest of the runs; PNG bytes: glimmerhost's file, then ImageMagick's PNG"
+echo " of that same frame)"

@@ -28,7 +28,7 @@ void BM_FilterPassThrough(benchmark::State &state) {
     FrameJob job(TestFrame(), 0.0);
     for (auto _ : state) {
         FilterPassThrough(job.job());
-        benchmark::DoNotOptimize(job.output().pixels.data());
+        benchmark::DoNotOptimize(job.outputPlanes().Plane(0));
     }
 }
 BENCHMARK(BM_FilterPassThrough)->Unit(benchmark::kMillisecond);
@@ -45,7 +45,7 @@ void RunFilter(benchmark::State &state, const std::string &server,
     FrameJob job(TestFrame(), 0.0);
     for (auto _ : state) {
         filter.filter.process(instance.get(), job.job());
-        benchmark::DoNotOptimize(job.output().pixels.data());
+        benchmark::DoNotOptimize(job.outputPlanes().Plane(0));
     }
 }
 

@@ -58,13 +58,22 @@ void RunPencilFilter(benchmark::State &state, bool withRecords) {
     const std::vector<unsigned char> records =
         withRecords ? FullBlock() : std::vector<unsigned char>();
     FrameJob job(rendered, 0.0, true);
+    // The block as the surface pass makes it: the filter reads only a block of a known size.
+    if (withRecords) {
+        PencilScratchBlock::Create(
+            static_cast<const RenderMemoryFuncs *>(HostContext::Global(ServiceRenderMemory, 0)),
+            Width, Height);
+    }
     for (auto _ : state) {
         // The pass clears the block after every frame: refill it outside the timing.
         state.PauseTiming();
-        if (withRecords) host.renderMemory[PencilScratchName] = records;
+        if (withRecords) {
+            std::memcpy(host.renderMemory.at(PencilScratchName).data(), records.data(),
+                        records.size());
+        }
         state.ResumeTiming();
         filter.filter.process(instance, job.job());
-        benchmark::DoNotOptimize(job.output().pixels.data());
+        benchmark::DoNotOptimize(job.outputPlanes().Plane(0));
     }
     state.SetItemsProcessed(state.iterations() * Width * Height);
     filter.Destroy(instance);

@@ -1,17 +1,17 @@
 #include "common/filter_pass_through.h"
 
 void ProgressStart(const FilterJob *job, std::uint32_t total) {
-    if (job->monitor && job->monitor->init) job->monitor->init(job->monitor->data, total);
+    if (job->monitor && job->monitor->init) job->monitor->init(total);
 }
 
 void ProgressAfterRow(const FilterJob *job, std::int32_t y) {
     if (y % 10 == 0 && job->monitor && job->monitor->step) {
-        job->monitor->step(job->monitor->data, 10);
+        job->monitor->step(10);
     }
 }
 
 void ProgressDone(const FilterJob *job) {
-    if (job->monitor && job->monitor->done) job->monitor->done(job->monitor->data);
+    if (job->monitor && job->monitor->done) job->monitor->done();
 }
 
 void FilterPassThrough(const FilterJob *job) {

@@ -18,16 +18,16 @@ template <typename RowMap>
 void MapFrameRows(const FilterJob *job, RowMap rowMap) {
     ProgressStart(job, static_cast<std::uint32_t>(job->height));
     for (std::int32_t y = 0; y < job->height; ++y) {
-        const std::uint8_t *red = job->getLine(job->data, FilterRed, y);
-        const std::uint8_t *green = job->getLine(job->data, FilterGreen, y);
-        const std::uint8_t *blue = job->getLine(job->data, FilterBlue, y);
-        const std::uint8_t *alpha = job->getLine(job->data, FilterAlpha, y);
+        const std::uint8_t *red = job->getLine(FilterRed, y);
+        const std::uint8_t *green = job->getLine(FilterGreen, y);
+        const std::uint8_t *blue = job->getLine(FilterBlue, y);
+        const std::uint8_t *alpha = job->getLine(FilterAlpha, y);
         auto map = rowMap(y);
         for (std::int32_t x = 0; x < job->width; ++x) {
             std::uint8_t rgb[3] = {red[x], green[x], blue[x]};
             map(x, rgb);
-            job->setRGB(job->data, x, y, rgb);
-            job->setAlpha(job->data, x, y, alpha[x]);
+            job->setRGB(x, y, rgb);
+            job->setAlpha(x, y, alpha[x]);
         }
         ProgressAfterRow(job, y);
     }

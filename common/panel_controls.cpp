@@ -7,14 +7,15 @@ namespace {
 ControlDesc description;
 PanelValue value;
 
+// A zero-filled description of that type; the caller fills the type's words.
 const ControlDesc *Describe(std::int32_t type) {
-    description = ControlDesc();
+    std::memset(&description, 0, sizeof description);
     description.type = type;
     return &description;
 }
 
 PanelValue &Value(std::int32_t type) {
-    value = PanelValue();
+    std::memset(&value, 0, sizeof value);
     value.type = type;
     return value;
 }
@@ -42,8 +43,7 @@ const ControlDesc *ButtonDesc(std::int32_t width) { return IntegerDesc(width); }
 
 const ControlDesc *ChoiceDesc(const char *const *choices, std::int32_t flag) {
     Describe(DescChoice);
-    description.choices = choices;
-    description.choiceFlag = flag;
+    description.choice = {choices, flag};
     return &description;
 }
 
@@ -55,34 +55,34 @@ const ControlDesc *LinesDesc(const char *const *lines) {
 
 const ControlDesc *SliderDesc(std::int32_t width, std::int32_t minimum, std::int32_t maximum) {
     Describe(DescSlider);
-    description.width = width;
-    description.minimum = minimum;
-    description.maximum = maximum;
+    description.slider = {width, minimum, maximum};
     return &description;
 }
 
 const ControlDesc *ItemListDesc(HostGlobalFunc global, std::int32_t kind) {
     Describe(DescItemList);
-    description.global = global;
-    description.itemKind = kind;
+    description.itemList = {global, kind, {0, 0, 0}};
     return &description;
 }
 
 const ControlDesc *AreaDesc(std::int32_t width, std::int32_t height) {
     Describe(DescArea);
-    description.width = width;
-    description.height = height;
+    description.area = {width, height};
     return &description;
 }
 
-void SetInteger(PanelControl *control, std::int32_t v) { SetControlAttribute(control, ControlValue, v); }
+void SetInteger(PanelControl *control, std::int32_t v) {
+    SetControlAttribute(control, ControlValue, v);
+}
 
-std::int32_t GetInteger(PanelControl *control) { return GetControlAttribute(control, ControlValue); }
+std::int32_t GetInteger(PanelControl *control) {
+    return GetControlAttribute(control, ControlValue);
+}
 
 void SetNumber(PanelControl *control, double number) {
     if (!control) return;
     PanelValue &v = Value(ValueFloat);
-    v.number = number;
+    v.number.value = number;
     control->set(control, ControlValue, &v);
 }
 
@@ -90,15 +90,15 @@ double GetNumber(PanelControl *control) {
     if (!control) return 0.0;
     PanelValue &v = Value(ValueFloat);
     control->get(control, ControlValue, &v);
-    return v.number;
+    return v.number.value;
 }
 
 void SetRgb(PanelControl *control, std::int32_t red, std::int32_t green, std::int32_t blue) {
     if (!control) return;
     PanelValue &v = Value(ValueRgb);
-    v.integers[0] = red;
-    v.integers[1] = green;
-    v.integers[2] = blue;
+    v.integer.value[0] = red;
+    v.integer.value[1] = green;
+    v.integer.value[2] = blue;
     control->set(control, ControlValue, &v);
 }
 
@@ -107,14 +107,14 @@ void GetRgb(PanelControl *control, std::int32_t rgb[3]) {
     if (!control) return;
     PanelValue &v = Value(ValueRgb);
     control->get(control, ControlValue, &v);
-    std::memcpy(rgb, v.integers, sizeof v.integers);
+    std::memcpy(rgb, v.integer.value, sizeof v.integer.value);
 }
 
 void SetText(PanelControl *control, const char *text) {
     if (!control) return;
     PanelValue &v = Value(ValueText);
-    v.text = const_cast<char *>(text ? text : "");
-    v.textLength = static_cast<std::int32_t>(std::strlen(v.text)) + 1;
+    v.text.buffer = const_cast<char *>(text ? text : "");
+    v.text.length = static_cast<std::int32_t>(std::strlen(v.text.buffer)) + 1;
     control->set(control, ControlValue, &v);
 }
 
@@ -123,8 +123,8 @@ void GetText(PanelControl *control, char *buffer, std::int32_t size) {
     buffer[0] = '\0';
     if (!control) return;
     PanelValue &v = Value(ValueText);
-    v.text = buffer;
-    v.textLength = size;
+    v.text.buffer = buffer;
+    v.text.length = size;
     control->get(control, ControlValue, &v);
     buffer[size - 1] = '\0';
 }
@@ -132,7 +132,7 @@ void GetText(PanelControl *control, char *buffer, std::int32_t size) {
 void SetControlAttribute(PanelControl *control, std::int32_t tag, std::int32_t integer) {
     if (!control) return;
     PanelValue &v = Value(ValueInteger);
-    v.integers[0] = integer;
+    v.integer.value[0] = integer;
     control->set(control, tag, &v);
 }
 
@@ -140,46 +140,46 @@ std::int32_t GetControlAttribute(PanelControl *control, std::int32_t tag) {
     if (!control) return 0;
     PanelValue &v = Value(ValueInteger);
     control->get(control, tag, &v);
-    return v.integers[0];
+    return v.integer.value[0];
 }
 
 void SetControlPointer(PanelControl *control, std::int32_t tag, void *pointer) {
     if (!control) return;
     PanelValue &v = Value(ValuePointer);
-    v.pointer = pointer;
+    v.pointer.pointer = pointer;
     control->set(control, tag, &v);
 }
 
 void SetControlCallback(PanelControl *control, std::int32_t tag, void (*function)(void)) {
     if (!control) return;
     PanelValue &v = Value(ValueFunction);
-    v.function = function;
+    v.function.function = function;
     control->set(control, tag, &v);
 }
 
 void SetPanelAttribute(const PanelServices *panels, PanelId panel, std::int32_t tag,
                        std::int32_t integer) {
     PanelValue &v = Value(ValueInteger);
-    v.integers[0] = integer;
+    v.integer.value[0] = integer;
     panels->set(panel, tag, &v);
 }
 
 std::int32_t GetPanelAttribute(const PanelServices *panels, PanelId panel, std::int32_t tag) {
     PanelValue &v = Value(ValueInteger);
     panels->get(panel, tag, &v);
-    return v.integers[0];
+    return v.integer.value[0];
 }
 
 void SetPanelPointer(const PanelServices *panels, PanelId panel, std::int32_t tag, void *pointer) {
     PanelValue &v = Value(ValuePointer);
-    v.pointer = pointer;
+    v.pointer.pointer = pointer;
     panels->set(panel, tag, &v);
 }
 
 void SetPanelCallback(const PanelServices *panels, PanelId panel, std::int32_t tag,
                       void (*function)(void)) {
     PanelValue &v = Value(ValueFunction);
-    v.function = function;
+    v.function.function = function;
     panels->set(panel, tag, &v);
 }
 

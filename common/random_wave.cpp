@@ -37,9 +37,10 @@ float TriangleWave(float position, float period, float amplitude, float phase) {
     const double m = FloatMod(static_cast<double>(phase) + static_cast<double>(position),
                               static_cast<double>(period));
     const float half = period * 0.5f;
-    const float m32 = static_cast<float>(m);
-    if (m >= half) return (period - m32) / half * amplitude;
-    return m32 / half * amplitude;
+    // Only m and half are narrowed to single precision; the rest is 64-bit.
+    const double m32 = static_cast<float>(m);
+    const double fromNearerZero = m >= half ? static_cast<double>(period) - m32 : m32;
+    return static_cast<float>(fromNearerZero / half * static_cast<double>(amplitude));
 }
 
 std::int32_t TruncateToInt32(double value) {

@@ -10,7 +10,44 @@
 
 namespace {
 constexpr std::size_t LineLimit = 255;
+
+bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+// After an optional sign, the hexadecimal form "0x" (or "0X"): not a decimal number, so not a
+// number at all in a record.
+bool HexadecimalForm(const char *text) {
+    if (*text == '+' || *text == '-') ++text;
+    return text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
 }
+
+// The end of the decimal number that begins at text, or text itself when none does: an
+// optional sign, digits with an optional decimal point (at least one digit), then an optional
+// exponent (e or E, an optional sign, digits). Hexadecimal floats, inf, infinity and nan are
+// not decimal numbers.
+const char *DecimalNumberEnd(const char *text) {
+    if (HexadecimalForm(text)) return text;
+    const char *p = text;
+    if (*p == '+' || *p == '-') ++p;
+    const char *mantissa = p;
+    while (IsDigit(*p)) ++p;
+    bool digits = p != mantissa;
+    if (*p == '.') {
+        const char *fraction = ++p;
+        while (IsDigit(*p)) ++p;
+        digits = digits || p != fraction;
+    }
+    if (!digits) return text;
+    if (*p == 'e' || *p == 'E') {
+        const char *exponent = p + 1;
+        if (*exponent == '+' || *exponent == '-') ++exponent;
+        if (IsDigit(*exponent)) {
+            while (IsDigit(*exponent)) ++exponent;
+            p = exponent;
+        }
+    }
+    return p;
+}
+}  // namespace
 
 void FieldReader::SkipSpace() {
     while (*cursor_ && std::isspace(static_cast<unsigned char>(*cursor_))) ++cursor_;
@@ -19,41 +56,37 @@ void FieldReader::SkipSpace() {
 bool FieldReader::UnsignedField(unsigned long long &value) {
     if (!ok_) return false;
     SkipSpace();
-    // As the C library reads %u: an optional sign, then decimal digits; "-1" wraps.
+    // As the C library reads %u: an optional sign, then decimal digits; "-1" wraps. A number
+    // is decimal: the hexadecimal form is not read as its leading 0.
     const char *p = cursor_;
     if (*p == '+' || *p == '-') ++p;
-    if (!std::isdigit(static_cast<unsigned char>(*p))) return ok_ = false;
+    if (!IsDigit(*p) || HexadecimalForm(cursor_)) return ok_ = false;
     char *end = nullptr;
     value = std::strtoull(cursor_, &end, 10);
     cursor_ = end;
     return true;
 }
 
-FieldReader &FieldReader::Double(double &value) {
-    if (!ok_) return *this;
+bool FieldReader::DecimalField(std::string &number) {
+    if (!ok_) return false;
     SkipSpace();
-    char *end = nullptr;
-    const double read = std::strtod(cursor_, &end);
-    if (end == cursor_) {
-        ok_ = false;
-        return *this;
-    }
-    value = read;
+    const char *end = DecimalNumberEnd(cursor_);
+    if (end == cursor_) return ok_ = false;
+    // Only the checked decimal text reaches the C library, which also reads other forms.
+    number.assign(cursor_, end);
     cursor_ = end;
+    return true;
+}
+
+FieldReader &FieldReader::Double(double &value) {
+    std::string number;
+    if (DecimalField(number)) value = std::strtod(number.c_str(), nullptr);
     return *this;
 }
 
 FieldReader &FieldReader::Float(float &value) {
-    if (!ok_) return *this;
-    SkipSpace();
-    char *end = nullptr;
-    const float read = std::strtof(cursor_, &end);
-    if (end == cursor_) {
-        ok_ = false;
-        return *this;
-    }
-    value = read;
-    cursor_ = end;
+    std::string number;
+    if (DecimalField(number)) value = std::strtof(number.c_str(), nullptr);
     return *this;
 }
 
@@ -163,9 +196,9 @@ void ReadRecord(const SceneReader *reader, char *buffer, std::int32_t size) {
 
 void ReadTextRecord(const SceneReader *reader, TextString &value) {
     if (!reader || !reader->read) return;
+    // The text as read; the read's result is not relied on, as hosts differ in what it means.
     char buffer[LineLimit + 1] = {};
-    const std::int32_t length = reader->read(reader->data, buffer, static_cast<std::int32_t>(LineLimit));
-    if (length < 0) return;
+    reader->read(reader->data, buffer, static_cast<std::int32_t>(LineLimit));
     buffer[LineLimit] = '\0';
     value = buffer;
 }

@@ -16,7 +16,8 @@ public:
     explicit FieldReader(const char *text) : cursor_(text ? text : "") {}
 
     // Each read skips white space first (Char after it too), leaves its target untouched and
-    // fails from then on once one field could not be read.
+    // fails from then on once one field could not be read. Numbers are decimal: hexadecimal
+    // forms (0x...), inf, infinity and nan are unreadable fields.
     FieldReader &Double(double &value);
     FieldReader &Float(float &value);
     FieldReader &Unsigned16(std::uint16_t &value);
@@ -38,6 +39,7 @@ public:
 
 private:
     bool UnsignedField(unsigned long long &value);
+    bool DecimalField(std::string &number);
     void SkipSpace();
 
     const char *cursor_;
@@ -73,6 +75,6 @@ void WriteTextRecord(const SceneWriter *writer, const char *text);
 // Reads the next record into buffer (size bytes); buffer holds "" when none is left.
 void ReadRecord(const SceneReader *reader, char *buffer, std::int32_t size);
 
-// Reads the next record, asked for with the maximum 255, into value; a record that is not
-// there leaves value as it was.
+// Reads the next record, asked for with the maximum 255, into value: the text as read, empty
+// when the host gives none.
 void ReadTextRecord(const SceneReader *reader, TextString &value);

@@ -17,18 +17,18 @@ bool ReadTextFile(const char *path, std::string &text) {
     return true;
 }
 
-bool WriteTextFile(const char *path, const std::string &text) {
+TextFileWrite WriteTextFileReporting(const char *path, const std::string &text) {
     std::FILE *file = path ? std::fopen(path, "wb") : nullptr;
-    if (!file) return false;
+    if (!file) return TextFileWrite::NotOpened;
     bool ok = true;
     for (char c : text) {
         if (c == '\n') ok = ok && std::fputc('\r', file) != EOF;
         ok = ok && std::fputc(c, file) != EOF;
     }
     const bool closed = std::fclose(file) == 0;
-    if (closed && ok) return true;
+    if (closed && ok) return TextFileWrite::Written;
     // A file that could not be written whole is not left behind half-written.
     std::error_code error;
     if (std::filesystem::is_regular_file(path, error)) std::remove(path);
-    return false;
+    return TextFileWrite::NotWritten;
 }

@@ -4,8 +4,9 @@
 // A rotation by degrees with its cosine and sine worked out once, exactly as the Rotate
 // operations work them out, so that one rotation applied to many vectors stays bit-identical.
 struct DegreeRotation {
+    DegreeRotation() = default;  // no turn
     explicit DegreeRotation(double degrees);
-    double degrees, cosine, sine;
+    double degrees = 0.0, cosine = 1.0, sine = 0.0;
 };
 
 class Vector3 {

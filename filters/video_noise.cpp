@@ -34,12 +34,10 @@ std::uint8_t MixGrey(std::uint8_t n, std::uint8_t c, double s) {
     return static_cast<std::uint8_t>(n * s + c * (1.0 - s));
 }
 
-// The same with the strength in single precision, as the coloured noise takes it.
+// The same with the strength narrowed to single precision, as the coloured noise takes it;
+// only the strength is narrowed, the blend itself is 64-bit.
 std::uint8_t MixColored(std::uint8_t n, std::uint8_t c, float s) {
-    if (s > 1.0f) return n;
-    if (s < 0.0f) return c;
-    return static_cast<std::uint8_t>(static_cast<float>(n) * s +
-                                     static_cast<float>(c) * (1.0f - s));
+    return MixGrey(n, c, static_cast<double>(s));
 }
 
 // The mix of every noise level with every channel value at one strength, prepared once per

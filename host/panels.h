@@ -2,6 +2,7 @@
 // offers them. Plain C data only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "host/services.h"
@@ -27,15 +28,38 @@ enum : std::int32_t {
     ValueFunction = 7,
 };
 
-// A value carried into or out of a panel or control; type says which member holds it.
-struct PanelValue {
+// Value records carried into or out of a panel or control: the type, then the value laid out
+// as that type has it.
+struct IntegerValue {
+    std::int32_t type;  // ValueInteger: value[0]; ValueRgb: all three
+    std::int32_t value[3];
+};
+struct FloatValue {
+    std::int32_t type;  // ValueFloat
+    double value;
+};
+struct TextValue {
+    std::int32_t type;  // ValueText
+    char *buffer;       // length bytes
+    std::int32_t length;
+};
+struct PointerValue {
+    std::int32_t type;  // ValuePointer
+    void *pointer;
+};
+struct FunctionValue {
+    std::int32_t type;       // ValueFunction
+    void (*function)(void);  // a callback, cast back to its type by the user
+};
+
+// Any value record; type (the first word of each) says which it is.
+union PanelValue {
     std::int32_t type;
-    std::int32_t integers[3];  // ValueInteger: [0]; ValueRgb: all three
-    double number;             // ValueFloat
-    char *text;                // ValueText: buffer of textLength bytes
-    std::int32_t textLength;
-    void *pointer;             // ValuePointer
-    void (*function)(void);    // ValueFunction: a callback, cast back to its type by the user
+    IntegerValue integer;
+    FloatValue number;
+    TextValue text;
+    PointerValue pointer;
+    FunctionValue function;
 };
 
 // Panel attribute tags.
@@ -76,24 +100,44 @@ enum : std::int32_t {
     DescArea = 19,
 };
 
-// Description of a control: a type code, then the words its type uses.
+// The words after the type code, by control type.
+struct ChoiceDescWords {
+    const char *const *choices;  // texts ending with null
+    std::int32_t flag;           // 0 or 1
+};
+struct SliderDescWords {
+    std::int32_t width;
+    std::int32_t minimum;
+    std::int32_t maximum;
+};
+struct ItemListDescWords {
+    HostGlobalFunc global;
+    std::int32_t itemKind;  // 0 objects, 1 lights
+    std::int32_t zero[3];
+};
+struct AreaDescWords {
+    std::int32_t width;
+    std::int32_t height;
+};
+
+// Description of a control: a type code, then the words its type takes, in order.
 struct ControlDesc {
     std::int32_t type;
-    std::int32_t width;          // edit and number width, slider width, area width
-    std::int32_t height;         // area height
-    std::int32_t minimum;        // slider range
-    std::int32_t maximum;
-    const char *const *choices;  // choice list ending with null
-    std::int32_t choiceFlag;     // the word after the choice list (0 or 1)
-    const char *const *lines;    // text lines ending with null
-    HostGlobalFunc global;       // item list
-    std::int32_t itemKind;       // item list: 0 objects, 1 lights
+    union {
+        std::int32_t width;          // DescText, DescInteger: width in characters
+        ChoiceDescWords choice;      // DescChoice
+        const char *const *lines;    // DescLines: texts ending with null
+        SliderDescWords slider;      // DescSlider
+        ItemListDescWords itemList;  // DescItemList
+        AreaDescWords area;          // DescArea
+    };
 };
 
 struct PanelControl {
     void (*get)(PanelControl *control, std::int32_t tag, PanelValue *value);
     void (*set)(PanelControl *control, std::int32_t tag, const PanelValue *value);
     void (*draw)(PanelControl *control, std::int32_t mode);
+    // The panels module's own: what it keeps for the control. Tools never read it.
     void *hostData;
 };
 
@@ -127,3 +171,13 @@ struct PanelServices {
 };
 
 }  // extern "C"
+
+// On the host's own platform a description is a type code and then 32-bit words: the first word
+// after the code is the width, the choice list, the text lines or the item list's function.
+static_assert(sizeof(void *) != 4 || offsetof(ControlDesc, width) == 4, "words follow the code");
+static_assert(sizeof(void *) != 4 || sizeof(ControlDesc) == 6 * 4, "code and up to five words");
+// Likewise a value record: its type, then the value.
+static_assert(sizeof(void *) != 4 ||
+                  (offsetof(IntegerValue, value) == 4 && offsetof(TextValue, buffer) == 4 &&
+                   offsetof(PointerValue, pointer) == 4),
+              "the value follows the type");

@@ -77,20 +77,19 @@ struct MessageFuncs {
 typedef std::int32_t (*FileRequestFunc)(const char *title, char *baseName, char *path,
                                         char *fullName, std::int32_t bufferLength);
 
-// "Global Render Memory": named blocks that live as long as the host. size tells how many
-// bytes the named block holds (0 when there is none), so that a block found by name is never
-// read or written past its end.
+// "Global Render Memory": named blocks that live as long as the host. find gives the block of
+// that name or null; create makes one of size bytes and gives it, or null.
 struct RenderMemoryFuncs {
     void *(*find)(const char *name);
     void *(*create)(const char *name, std::uint32_t size);
-    std::uint32_t (*size)(const char *name);
 };
 
 // "Directory Info": a directory by type ("Content"), or null.
 typedef const char *(*DirectoryInfoFunc)(const char *directoryType);
 
 // Handed to load: read fills buffer with the next stored record (NUL-terminated, at most
-// size - 1 characters) and returns its length, or -1 when no record is left.
+// size - 1 characters). The length it returns (-1 when no record is left) is the stand-in's
+// own; tools rely only on the buffer.
 struct SceneReader {
     void *data;
     std::int32_t (*read)(void *data, char *buffer, std::int32_t size);
@@ -133,44 +132,41 @@ enum : std::int32_t {
     FilterAlpha = 35,
 };
 
+// A filter's progress: started with the total, stepped by a count, then done. The calls carry
+// no context: the host knows which job it is running.
 struct ProgressMonitor {
-    void *data;
-    void (*init)(void *data, std::uint32_t total);
-    std::int32_t (*step)(void *data, std::uint32_t increment);
-    void (*done)(void *data);
+    void (*init)(std::uint32_t total);
+    void (*step)(std::uint32_t count);
+    void (*done)(void);
 };
 
-// One frame handed to an image filter.
+// One frame handed to an image filter. Its calls carry no context either: they answer for the
+// frame the host is filtering while process runs.
 struct FilterJob {
     std::int32_t width;
     std::int32_t height;
     double time;
-    void *data;
-    const std::uint8_t *(*getLine)(void *data, std::int32_t channel, std::int32_t y);
-    void (*setRGB)(void *data, std::int32_t x, std::int32_t y, const std::uint8_t rgb[3]);
-    void (*setAlpha)(void *data, std::int32_t x, std::int32_t y, std::uint8_t alpha);
+    // The 8-bit row y of one channel (FilterRed ... FilterAlpha), width bytes.
+    const std::uint8_t *(*getLine)(std::int32_t channel, std::int32_t y);
+    void (*setRGB)(std::int32_t x, std::int32_t y, const std::uint8_t rgb[3]);
+    void (*setAlpha)(std::int32_t x, std::int32_t y, std::uint8_t alpha);
+    // Null when the host shows no progress.
     ProgressMonitor *monitor;
 };
 
-// An object-replacement query: the module may point newFilename at a file to load.
+// An object-replacement query: the time of the frame to come, and the file the object is to
+// be loaded from for it, which the module may set (null leaves the geometry as it is).
 struct ReplacementQuery {
-    ItemId objectId;
-    std::int32_t currentFrame;
-    std::int32_t newFrame;
-    double currentTime;
     double newTime;
-    const char *currentFilename;
     const char *newFilename;
 };
 
-// A motion sample of the item being moved: its own keyed parameters, read and set by code.
+// A motion sample of the item being moved: its own keyed parameters, read and set by code, at
+// the sample's time. The calls answer for the item the host is moving.
 struct MotionSample {
-    void *data;
-    ItemId item;
-    std::int32_t frame;
     double time;
-    void (*getParam)(void *data, std::int32_t code, double time, double value[3]);
-    void (*setParam)(void *data, std::int32_t code, const double value[3]);
+    void (*getParam)(std::int32_t code, double time, double value[3]);
+    void (*setParam)(std::int32_t code, const double value[3]);
 };
 
 }  // extern "C"

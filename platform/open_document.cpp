@@ -19,13 +19,18 @@ bool OpenDocument(const char *path) {
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <string>
+
+#include "platform/native_file.h"
 
 extern char **environ;
 
 bool OpenDocument(const char *path) {
     if (!path) return false;
+    // The module names the document with '\' between folders.
+    std::string native = NativeFileName(path);
     char program[] = "xdg-open";
-    char *const argv[] = {program, const_cast<char *>(path), nullptr};
+    char *const argv[] = {program, native.data(), nullptr};
     pid_t child = 0;
     if (posix_spawnp(&child, program, nullptr, nullptr, argv, environ) != 0) return false;
     int status = 0;

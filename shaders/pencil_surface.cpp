@@ -82,23 +82,6 @@ PencilScratchRecord FilledRecord(const PencilSurfaceInstance &p, std::uint8_t va
     return r;
 }
 
-// A new block of one record per pixel of the frame, with every variation byte cleared; empty
-// when the host cannot give it. The frame's sides are counted in 16 bits.
-PencilScratchBlock CreateScratchBlock(const RenderMemoryFuncs *memory, std::int32_t width,
-                                      std::int32_t height) {
-    if (!memory->create || width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF) {
-        return {};
-    }
-    const std::uint64_t records = static_cast<std::uint64_t>(width) * height;
-    if (records * RecordBytes > 0xFFFFFFFFu) return {};
-    void *created =
-        memory->create(PencilScratchName, static_cast<std::uint32_t>(records * RecordBytes));
-    if (!created) return {};
-    auto *bytes = static_cast<std::uint8_t *>(created);
-    for (std::uint64_t i = 0; i < records; ++i) bytes[i * RecordBytes] = 0;
-    return PencilScratchBlock(bytes, records);
-}
-
 bool NeedsEscape(std::uint8_t value) {
     return value == 0 || value == ' ' || (value >= '\t' && value <= '\r');
 }
@@ -202,10 +185,8 @@ void Evaluate(Instance instance, ShadingSample *sample) {
     }
 
     PencilScratchBlock block = PencilScratchBlock::Find(memory);
-    if (!block.Exists()) {
-        block = CreateScratchBlock(memory, p->frameWidth, p->frameHeight);
-        if (!block.Exists()) return;
-    }
+    if (!block.Exists()) block = PencilScratchBlock::Create(memory, p->frameWidth, p->frameHeight);
+    if (!block.Usable()) return;
 
     // The pixel's record; a pixel outside the frame or the block leaves none.
     const std::uint8_t variation = Variation(*p, static_cast<float>(channel));
@@ -298,12 +279,34 @@ void ReadPanel(const PanelServices *panels, PanelId panel, PencilSurfaceInstance
 
 // The scratch block.
 
+namespace {
+// The block this module created and its record count. Render memory lives as long as the
+// host, so the address stays the block's.
+PencilScratchBlock createdBlock;
+}  // namespace
+
 PencilScratchBlock PencilScratchBlock::Find(const RenderMemoryFuncs *memory) {
-    if (!memory || !memory->find || !memory->size) return {};
-    void *bytes = memory->find(PencilScratchName);
+    if (!memory || !memory->find) return {};
+    auto *bytes = static_cast<std::uint8_t *>(memory->find(PencilScratchName));
     if (!bytes) return {};
-    return PencilScratchBlock(static_cast<std::uint8_t *>(bytes),
-                              memory->size(PencilScratchName) / RecordBytes);
+    const bool created = bytes == createdBlock.bytes_;
+    return PencilScratchBlock(bytes, created ? createdBlock.recordCount_ : 0);
+}
+
+PencilScratchBlock PencilScratchBlock::Create(const RenderMemoryFuncs *memory, std::int32_t width,
+                                              std::int32_t height) {
+    if (!memory || !memory->create || width <= 0 || height <= 0 || width > 0xFFFF ||
+        height > 0xFFFF) {
+        return {};
+    }
+    const std::uint64_t records = static_cast<std::uint64_t>(width) * height;
+    if (records * RecordBytes > 0xFFFFFFFFu) return {};
+    auto *bytes = static_cast<std::uint8_t *>(
+        memory->create(PencilScratchName, static_cast<std::uint32_t>(records * RecordBytes)));
+    if (!bytes) return {};
+    for (std::uint64_t i = 0; i < records; ++i) bytes[i * RecordBytes] = 0;
+    createdBlock = PencilScratchBlock(bytes, records);
+    return createdBlock;
 }
 
 bool PencilScratchBlock::IndexOf(std::int32_t x, std::int32_t y, std::int32_t width,
@@ -324,9 +327,10 @@ void PencilScratchBlock::Blank(std::uint64_t index) {
     if (index < recordCount_) std::memset(bytes_ + index * RecordBytes, 0, RecordBytes);
 }
 
-void PencilScratchBlock::BlankFirst(std::uint64_t count) {
-    if (count > recordCount_) count = recordCount_;
-    if (count > 0) std::memset(bytes_, 0, count * RecordBytes);
+void PencilScratchBlock::BlankRange(std::uint64_t first, std::uint64_t count) {
+    if (first >= recordCount_) return;
+    if (count > recordCount_ - first) count = recordCount_ - first;
+    if (count > 0) std::memset(bytes_ + first * RecordBytes, 0, count * RecordBytes);
 }
 
 void TakeRenderedFrameSize(std::int32_t &width, std::int32_t &height) {

@@ -54,18 +54,27 @@ enum : std::uint8_t {
 };
 
 // The scratch block as found in render memory: its bytes and how many whole records they
-// hold. Every access goes through the record count, so nothing outside the block is touched.
+// hold. The host tells only where a block is, not its size, so the record count is what the
+// module asked for when it created the block; a block of that name that this module did not
+// create has an unknown size and holds no usable record. Every access goes through the record
+// count, so nothing outside the block is touched.
 class PencilScratchBlock {
 public:
     PencilScratchBlock() = default;
     PencilScratchBlock(std::uint8_t *bytes, std::uint64_t recordCount)
         : bytes_(bytes), recordCount_(bytes ? recordCount : 0) {}
 
-    // The block of that name in the host's render memory; empty when there is none or when
-    // the host cannot tell its size.
+    // The block of that name in the host's render memory; empty when there is none.
     static PencilScratchBlock Find(const RenderMemoryFuncs *memory);
+    // A new block of one record per pixel of a width x height frame, with every variation
+    // byte cleared; empty when the host cannot give it. The frame's sides are counted in 16
+    // bits. The block is remembered module-wide with its record count.
+    static PencilScratchBlock Create(const RenderMemoryFuncs *memory, std::int32_t width,
+                                     std::int32_t height);
 
     bool Exists() const { return bytes_ != nullptr; }
+    // False for a block of unknown size: one this module did not create.
+    bool Usable() const { return recordCount_ != 0; }
     std::uint64_t recordCount() const { return recordCount_; }
 
     // The record of pixel (x, y) in rows of `width`; false when the pixel lies outside the
@@ -82,8 +91,8 @@ public:
     }
     void Write(std::uint64_t index, const PencilScratchRecord &record);
     void Blank(std::uint64_t index);
-    // All 16 bytes of the first `count` records (at most the whole block) set to 0.
-    void BlankFirst(std::uint64_t count);
+    // All 16 bytes of the `count` records from index `first` that lie in the block set to 0.
+    void BlankRange(std::uint64_t first, std::uint64_t count);
 
 private:
     std::uint8_t *bytes_ = nullptr;

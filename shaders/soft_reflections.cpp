@@ -19,6 +19,27 @@ constexpr char Title[] = "Glimmerkit - Soft reflections";
 constexpr std::int32_t RecordSize = 128;
 // Ray counts are averaged as 16-bit numbers: besides the mirror ray at most this many cone rays.
 constexpr std::uint32_t MaximumConeRays = 65534;
+
+// The rings and rays per ring that a sample casts: the stored counts, unless their product is
+// beyond the bound; then first the rays per ring and then the number of rings are lowered, so
+// that the outer ring still lies at the blur angle. The stored counts are never changed.
+struct ConeCounts {
+    explicit ConeCounts(const SoftReflectionsInstance &s)
+        : radialSamples(s.radialSamples), angleSteps(s.angleSteps) {
+        if (std::uint32_t{radialSamples} * angleSteps <= MaximumConeRays) return;
+        if (radialSamples > MaximumConeRays) radialSamples = MaximumConeRays;
+        if (std::uint32_t{radialSamples} * angleSteps > MaximumConeRays) {
+            angleSteps = static_cast<std::uint16_t>(MaximumConeRays / radialSamples);
+        }
+    }
+
+    // The mirror ray and the cone rays.
+    std::size_t Rays() const { return std::size_t{radialSamples} * angleSteps + 1; }
+
+    std::uint16_t radialSamples;
+    std::uint16_t angleSteps;
+};
+
 // The numeric controls' fields begin at this column.
 constexpr std::int32_t FieldColumn = 150;
 
@@ -34,20 +55,23 @@ double ClipDistance(double distance, float falloff) {
 }
 
 // The work arrays of one evaluation in one block: per ray its colour and its two clipped
-// distances, plus, when there are several rings, the azimuth rotations that every ring repeats.
+// distances, plus, when there are several rings of more rays than init tabled, the azimuth
+// rotations that every ring repeats. azimuths points at init's table when that covers a ring.
 struct RayWork {
     double *colors = nullptr;
     double *reflectivityDistances = nullptr;
     double *transparencyDistances = nullptr;
-    DegreeRotation *azimuths = nullptr;
+    const DegreeRotation *azimuths = nullptr;
 
     RayWork() = default;
     RayWork(const RayWork &) = delete;
     RayWork &operator=(const RayWork &) = delete;
     ~RayWork() { std::free(colors); }
 
-    bool Allocate(std::size_t count, const SoftReflectionsInstance &s) {
-        const std::size_t azimuthCount = s.angleSteps >= 2 ? s.radialSamples : 0;
+    bool Allocate(const ConeCounts &cone, const SoftReflectionsInstance &s) {
+        const std::size_t count = cone.Rays();
+        const bool tabled = cone.radialSamples <= s.azimuthCount;
+        const std::size_t azimuthCount = cone.angleSteps >= 2 && !tabled ? cone.radialSamples : 0;
         static_assert(sizeof(DegreeRotation) == 3 * sizeof(double), "rotations pack as doubles");
         void *block = AllocateBlock((5 * count + 3 * azimuthCount) * sizeof(double));
         if (!block) return false;
@@ -56,11 +80,13 @@ struct RayWork {
         transparencyDistances = reflectivityDistances + count;
         // A host that leaves a colour unfilled contributes black.
         for (std::size_t i = 0; i < 3 * count; ++i) colors[i] = 0.0;
+        if (tabled) azimuths = s.azimuths;
         if (azimuthCount == 0) return true;
-        azimuths = reinterpret_cast<DegreeRotation *>(transparencyDistances + count);
+        auto *own = reinterpret_cast<DegreeRotation *>(transparencyDistances + count);
         for (std::uint32_t j = 0; j < azimuthCount; ++j) {
-            new (&azimuths[j]) DegreeRotation(j * s.radialAngle);
+            new (&own[j]) DegreeRotation(j * s.radialAngle);
         }
+        azimuths = own;
         return true;
     }
 };
@@ -75,8 +101,8 @@ void CastRay(const SoftReflectionsInstance &s, ShadingSample *sample, const doub
 
 // The cone rays, ring by ring and ray by ray (the order of the jitter draws): each starts on
 // +Z, is tilted, turned to its azimuth, then carried from +Z onto the mirror direction.
-void CastConeRays(const SoftReflectionsInstance &s, ShadingSample *sample, const Vector3 &mirror,
-                  RayWork &work) {
+void CastConeRays(const SoftReflectionsInstance &s, const ConeCounts &cone, ShadingSample *sample,
+                  const Vector3 &mirror, RayWork &work) {
     const DegreeRotation pitchBack(-mirror.Pitch());
     const DegreeRotation heading(mirror.Heading());
     // Init leaves the percentage between 50 and 100; a draw needs at least 1.
@@ -84,22 +110,33 @@ void CastConeRays(const SoftReflectionsInstance &s, ShadingSample *sample, const
     if (percent < 1 || percent > 65535) percent = 100;
 
     double direction[3];
-    for (std::uint32_t i = 1; i <= s.angleSteps; ++i) {
+    for (std::uint32_t i = 1; i <= cone.angleSteps; ++i) {
         const double ringTilt = i * s.stepAngle;
         // Unjittered rays of a ring share their tilt (sin 0 and cos 0 cost next to nothing).
         const DegreeRotation sharedTilt(s.jitteredSampling ? 0.0 : ringTilt);
-        for (std::uint32_t j = 0; j < s.radialSamples; ++j) {
-            Vector3 ray(0.0, 0.0, 1.0);
-            ray.RotateX(s.jitteredSampling
-                            ? DegreeRotation(ringTilt *
-                                             JitterFactor(static_cast<std::uint16_t>(percent)))
-                            : sharedTilt);
+        for (std::uint32_t j = 0; j < cone.radialSamples; ++j) {
+            // On +Z; the rotations never read the cached length, so none is worked out.
+            Vector3 ray;
+            ray.z = 1.0;
+            ray.RotateX(
+                s.jitteredSampling
+                    ? DegreeRotation(ringTilt * JitterFactor(static_cast<std::uint16_t>(percent)))
+                    : sharedTilt);
             ray.RotateZ(work.azimuths ? work.azimuths[j] : DegreeRotation(j * s.radialAngle));
             ray.RotateX(pitchBack);
             ray.RotateY(heading);
             ray.ToArray(direction);
-            CastRay(s, sample, direction, work, (i - 1) * std::size_t{s.radialSamples} + j + 1);
+            CastRay(s, sample, direction, work, (i - 1) * std::size_t{cone.radialSamples} + j + 1);
         }
+    }
+}
+
+// The rotations that every ring repeats, worked out once per render with the same
+// arguments as a ray would work them out, so each is bit-identical to the ray's own.
+void TableAzimuths(SoftReflectionsInstance &s, const ConeCounts &cone) {
+    s.azimuthCount = cone.radialSamples <= SoftReflectionsTabledAzimuths ? cone.radialSamples : 0;
+    for (std::uint32_t j = 0; j < s.azimuthCount; ++j) {
+        s.azimuths[j] = DegreeRotation(j * s.radialAngle);
     }
 }
 
@@ -113,15 +150,6 @@ double ClampUnit(double value) {
     if (value > 1.0) return 1.0;
     if (value < 0.0) return 0.0;
     return value;
-}
-
-// Keeps radialSamples x angleSteps + 1 within 16 bits: first the rays per ring, then the
-// number of rings, so that the outer ring still lies at the blur angle.
-void BoundRayCount(SoftReflectionsInstance &s) {
-    if (s.radialSamples > MaximumConeRays) s.radialSamples = MaximumConeRays;
-    if (std::uint32_t{s.radialSamples} * s.angleSteps > MaximumConeRays) {
-        s.angleSteps = static_cast<std::uint16_t>(MaximumConeRays / s.radialSamples);
-    }
 }
 
 // Callbacks in slot order.
@@ -169,14 +197,16 @@ const char *Init(Instance instance) {
     if (s->transparencyFalloff < 0.0f) s->transparencyFalloff = 0.0f;
     if (s->blurAngle < 0.0f) s->blurAngle = 0.0f;
     if (s->blurAngle > 360.0f) s->blurAngle = 360.0f;
-    BoundRayCount(*s);
     s->reflectivity *= 0.01f;
     s->jitterPercent = 100.0;
-    if (s->angleSteps != 0) s->stepAngle = static_cast<double>(s->blurAngle) / s->angleSteps;
-    if (s->radialSamples != 0) {
-        s->radialAngle = 360.0 / s->radialSamples;
-        if (s->radialSamples >= 2) s->jitterPercent = 100 - (100 / s->radialSamples);
+    // Derived from the counts that the samples cast.
+    const ConeCounts cone(*s);
+    if (cone.angleSteps != 0) s->stepAngle = static_cast<double>(s->blurAngle) / cone.angleSteps;
+    if (cone.radialSamples != 0) {
+        s->radialAngle = 360.0 / cone.radialSamples;
+        if (cone.radialSamples >= 2) s->jitterPercent = 100 - (100 / cone.radialSamples);
     }
+    TableAzimuths(*s, cone);
     return nullptr;
 }
 
@@ -194,15 +224,18 @@ void Evaluate(Instance instance, ShadingSample *sample) {
     const Vector3 view = Vector3(sample->worldPosition).Subtract(Vector3(sample->raySource));
     const Vector3 mirror = view.Reflect(normal, sample->cosine);
 
-    const std::size_t count = std::size_t{s.radialSamples} * s.angleSteps + 1;
+    const ConeCounts cone(s);
+    const std::size_t count = cone.Rays();
     RayWork work;
-    if (!work.Allocate(count, s)) return;
+    if (!work.Allocate(cone, s)) return;
 
     // The mirror ray, then the cone around it.
     double direction[3];
     mirror.ToArray(direction);
     CastRay(s, sample, direction, work, 0);
-    if (s.radialSamples != 0 && s.angleSteps != 0) CastConeRays(s, sample, mirror, work);
+    if (cone.radialSamples != 0 && cone.angleSteps != 0) {
+        CastConeRays(s, cone, sample, mirror, work);
+    }
 
     // Average colour and the distance factors.
     double average[3] = {0.0, 0.0, 0.0};

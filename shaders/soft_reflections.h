@@ -4,7 +4,11 @@
 
 #include <cstdint>
 
+#include "common/vector3.h"
 #include "host/module.h"
+
+// Rays per ring up to which init tables the rings' azimuth rotations.
+inline constexpr std::uint16_t SoftReflectionsTabledAzimuths = 64;
 
 struct SoftReflectionsInstance {
     float blurAngle = 3.0f;             // degrees: half-angle of the outermost ring
@@ -21,6 +25,10 @@ struct SoftReflectionsInstance {
     double stepAngle = 0.0;    // blurAngle / angleSteps
     double radialAngle = 0.0;  // 360 / radialSamples
     double jitterPercent = 0.0;
+    // The azimuth rotation of ray j of every ring, DegreeRotation(j * radialAngle), when the
+    // rings have at most SoftReflectionsTabledAzimuths rays; otherwise azimuthCount is 0.
+    std::uint16_t azimuthCount = 0;
+    DegreeRotation azimuths[SoftReflectionsTabledAzimuths];
 };
 
 std::int32_t ActivateSoftReflectionsShader(std::int32_t version, HostGlobalFunc global,

@@ -1,23 +1,27 @@
 #include "standin/filter_stack.h"
 
+#include <utility>
+
 namespace {
-Frame ApplyOne(const LoadedModule &module, const FilterStep &step, const Frame &frame, double time,
-               std::int32_t fixedVersion, const FilterProgress &onProgress) {
+// One step from input into output.
+void ApplyOne(const LoadedModule &module, const FilterStep &step, const PlanarFrame &input,
+              PlanarFrame &output, double time, std::int32_t fixedVersion,
+              const FilterProgress &onProgress) {
     const Handler filter(module, *step.row, fixedVersion);
     const Instance created = filter.Create();
     if (!created) throw HostError(step.row->serverName + " could not create an instance");
     OwnedInstance instance(filter, created);
     filter.Load(instance.get(), step.records);
 
-    FrameJob job(frame, time);
+    FrameJob job(input, output, time);
     if (onProgress) job.onProgress = [&](const ProgressLog &log) { onProgress(step, log); };
     if (filter.filter.process) filter.filter.process(instance.get(), job.job());
 
-    const long long pixels = static_cast<long long>(frame.width) * frame.height;
+    const auto pixels = static_cast<long long>(input.PixelCount());
     if (job.rgbCalls() < pixels || job.alphaCalls() < pixels) {
         throw HostError(step.row->serverName + " left the frame unfiltered");
     }
-    return job.output();
+    job.outputPlanes();  // clears any pixel left unset
 }
 }  // namespace
 
@@ -25,9 +29,17 @@ Frame ApplyFilters(const LoadedModule &module, const std::vector<FilterStep> &st
                    const Frame &frame, double time, std::int32_t fixedVersion,
                    const FilterProgress &onProgress) {
     if (steps.empty()) return frame;
-    Frame current = ApplyOne(module, steps.front(), frame, time, fixedVersion, onProgress);
-    for (std::size_t i = 1; i < steps.size(); ++i) {
-        current = ApplyOne(module, steps[i], current, time, fixedVersion, onProgress);
+    PlanarFrame planes = ToPlanes(frame);
+    ApplyFilters(module, steps, planes, time, fixedVersion, onProgress);
+    return Interleaved(planes);
+}
+
+void ApplyFilters(const LoadedModule &module, const std::vector<FilterStep> &steps,
+                  PlanarFrame &frame, double time, std::int32_t fixedVersion,
+                  const FilterProgress &onProgress) {
+    PlanarFrame spare;
+    for (const FilterStep &step : steps) {
+        ApplyOne(module, step, frame, spare, time, fixedVersion, onProgress);
+        std::swap(frame, spare);
     }
-    return current;
 }

@@ -26,3 +26,9 @@ using FilterProgress = std::function<void(const FilterStep &, const ProgressLog 
 Frame ApplyFilters(const LoadedModule &module, const std::vector<FilterStep> &steps,
                    const Frame &frame, double time, std::int32_t fixedVersion = 0,
                    const FilterProgress &onProgress = nullptr);
+
+// The same over a frame by channel, replaced by the result. The steps take turns with one
+// spare frame, so a stack of any length needs the memory of two frames.
+void ApplyFilters(const LoadedModule &module, const std::vector<FilterStep> &steps,
+                  PlanarFrame &frame, double time, std::int32_t fixedVersion = 0,
+                  const FilterProgress &onProgress = nullptr);

@@ -1,57 +1,194 @@
 #include "standin/frames.h"
 
-FrameJob::FrameJob(const Frame &input, double time, bool withMonitor)
-    : output_(input.width, input.height) {
-    const std::size_t count = static_cast<std::size_t>(input.width) * input.height;
-    for (int c = 0; c < 4; ++c) {
-        planes_[c].resize(count);
-        for (std::size_t i = 0; i < count; ++i) planes_[c][i] = input.pixels[i * 4 + c];
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+namespace {
+// The job whose record was handed out last; the record's calls answer for it.
+FrameJob *runningJob = nullptr;
+}  // namespace
+
+void PlanarFrame::Resize(std::int32_t width, std::int32_t height) {
+    assert(width >= 0 && height >= 0);
+    const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
+    // Not value-initialised: the caller writes every byte.
+    if (bytes > capacity_) {
+        data_.reset();
+        data_.reset(new std::uint8_t[bytes]);
+        capacity_ = bytes;
     }
-    monitor_ = {this, MonitorInit, MonitorStep, MonitorDone};
-    job_ = {input.width, input.height, time,        this,
-            GetLine,     SetRgb,       SetAlpha,    withMonitor ? &monitor_ : nullptr};
+    width_ = width;
+    height_ = height;
 }
 
-const std::uint8_t *FrameJob::GetLine(void *data, std::int32_t channel, std::int32_t y) {
-    auto *self = static_cast<FrameJob *>(data);
+void PackRow(const PlanarFrame &frame, std::int32_t y, const ChannelOrder &order,
+             std::uint8_t *out) {
+    const std::uint8_t *c0 = frame.Row(order[0], y), *c1 = frame.Row(order[1], y);
+    const std::uint8_t *c2 = frame.Row(order[2], y), *c3 = frame.Row(order[3], y);
+    for (std::int32_t x = 0; x < frame.width(); ++x, out += 4) {
+        out[0] = c0[x];
+        out[1] = c1[x];
+        out[2] = c2[x];
+        out[3] = c3[x];
+    }
+}
+
+void UnpackRow(const std::uint8_t *in, int bytesPerPixel, const ChannelOrder &order,
+               PlanarFrame &frame, std::int32_t y) {
+    std::uint8_t *c0 = frame.Row(order[0], y), *c1 = frame.Row(order[1], y);
+    std::uint8_t *c2 = frame.Row(order[2], y);
+    if (bytesPerPixel == 3) {
+        for (std::int32_t x = 0; x < frame.width(); ++x, in += 3) {
+            c0[x] = in[0];
+            c1[x] = in[1];
+            c2[x] = in[2];
+        }
+        std::memset(frame.Row(3, y), 255, static_cast<std::size_t>(frame.width()));
+        return;
+    }
+    std::uint8_t *c3 = frame.Row(order[3], y);
+    for (std::int32_t x = 0; x < frame.width(); ++x, in += 4) {
+        c0[x] = in[0];
+        c1[x] = in[1];
+        c2[x] = in[2];
+        c3[x] = in[3];
+    }
+}
+
+PlanarFrame ToPlanes(const Frame &frame) {
+    PlanarFrame planes(frame.width, frame.height);
+    for (std::int32_t y = 0; y < frame.height; ++y) {
+        UnpackRow(frame.At(0, y), 4, RgbaOrder, planes, y);
+    }
+    return planes;
+}
+
+Frame Interleaved(const PlanarFrame &frame) {
+    Frame out(frame.width(), frame.height());
+    for (std::int32_t y = 0; y < frame.height(); ++y) PackRow(frame, y, RgbaOrder, out.At(0, y));
+    return out;
+}
+
+FrameJob::FrameJob(const Frame &input, double time, bool withMonitor)
+    : ownedInput_(ToPlanes(input)), input_(&ownedInput_), output_(&ownedOutput_) {
+    Start(time, withMonitor);
+}
+
+FrameJob::FrameJob(const PlanarFrame &input, PlanarFrame &output, double time, bool withMonitor)
+    : input_(&input), output_(&output) {
+    Start(time, withMonitor);
+}
+
+void FrameJob::Start(double time, bool withMonitor) {
+    output_->Resize(input_->width(), input_->height());
+    for (int c = 0; c < 4; ++c) outPlanes_[c] = output_->Plane(c);
+    monitor_ = {MonitorInit, MonitorStep, MonitorDone};
+    job_ = {input_->width(),
+            input_->height(),
+            time,
+            GetLine,
+            SetRgb,
+            SetAlpha,
+            withMonitor ? &monitor_ : nullptr};
+}
+
+FrameJob::~FrameJob() {
+    if (runningJob == this) runningJob = nullptr;
+}
+
+const FilterJob *FrameJob::job() {
+    runningJob = this;
+    return &job_;
+}
+
+const PlanarFrame &FrameJob::outputPlanes() {
+    ClearFrom(rgbInOrder_, 0, 3);
+    ClearFrom(alphaInOrder_, 3, 1);
+    return *output_;
+}
+
+const Frame &FrameJob::output() {
+    const long long calls = static_cast<long long>(rgbCalls_) + alphaCalls_;
+    if (interleavedAtCalls_ != calls) {
+        interleaved_ = Interleaved(outputPlanes());
+        interleavedAtCalls_ = calls;
+    }
+    return interleaved_;
+}
+
+void FrameJob::ClearFrom(std::size_t &setInOrder, int first, int count) {
+    const std::size_t pixels = output_->PixelCount();
+    for (int c = first; c < first + count; ++c) {
+        std::fill(output_->Plane(c) + setInOrder, output_->Plane(c) + pixels, std::uint8_t{0});
+    }
+    setInOrder = pixels;
+}
+
+const std::uint8_t *FrameJob::GetLine(std::int32_t channel, std::int32_t y) {
+    FrameJob *self = runningJob;
     const std::int32_t plane = channel - FilterRed;
-    if (plane < 0 || plane > 3 || y < 0 || y >= self->output_.height) return nullptr;
-    return self->planes_[plane].data() + static_cast<std::size_t>(y) * self->output_.width;
+    if (!self || plane < 0 || plane > 3 || y < 0 || y >= self->job_.height) return nullptr;
+    return self->input_->Row(plane, y);
 }
 
-void FrameJob::SetRgb(void *data, std::int32_t x, std::int32_t y, const std::uint8_t rgb[3]) {
-    auto *self = static_cast<FrameJob *>(data);
+// The per-pixel calls keep their common cases short: the next pixel in order, or one before
+// it. A pixel past it goes through the functions that clear the gap first.
+
+void FrameJob::SetRgb(std::int32_t x, std::int32_t y, const std::uint8_t rgb[3]) {
+    FrameJob *self = runningJob;
+    if (!self) return;
     ++self->rgbCalls_;
-    if (x < 0 || y < 0 || x >= self->output_.width || y >= self->output_.height || !rgb) return;
-    std::uint8_t *pixel = self->output_.At(x, y);
-    pixel[0] = rgb[0];
-    pixel[1] = rgb[1];
-    pixel[2] = rgb[2];
+    if (x < 0 || y < 0 || x >= self->job_.width || y >= self->job_.height || !rgb) return;
+    const std::size_t i = static_cast<std::size_t>(y) * self->job_.width + x;
+    if (i >= self->rgbInOrder_) {
+        if (i != self->rgbInOrder_) return self->SetRgbPastGap(i, rgb);
+        ++self->rgbInOrder_;
+    }
+    self->StoreRgb(i, rgb);
 }
 
-void FrameJob::SetAlpha(void *data, std::int32_t x, std::int32_t y, std::uint8_t alpha) {
-    auto *self = static_cast<FrameJob *>(data);
+void FrameJob::SetRgbPastGap(std::size_t i, const std::uint8_t rgb[3]) {
+    ClearFrom(rgbInOrder_, 0, 3);
+    StoreRgb(i, rgb);
+}
+
+void FrameJob::SetAlpha(std::int32_t x, std::int32_t y, std::uint8_t alpha) {
+    FrameJob *self = runningJob;
+    if (!self) return;
     ++self->alphaCalls_;
-    if (x < 0 || y < 0 || x >= self->output_.width || y >= self->output_.height) return;
-    self->output_.At(x, y)[3] = alpha;
+    if (x < 0 || y < 0 || x >= self->job_.width || y >= self->job_.height) return;
+    const std::size_t i = static_cast<std::size_t>(y) * self->job_.width + x;
+    if (i >= self->alphaInOrder_) {
+        if (i != self->alphaInOrder_) return self->SetAlphaPastGap(i, alpha);
+        ++self->alphaInOrder_;
+    }
+    self->outPlanes_[3][i] = alpha;
 }
 
-void FrameJob::MonitorInit(void *data, std::uint32_t total) {
-    auto *self = static_cast<FrameJob *>(data);
+void FrameJob::SetAlphaPastGap(std::size_t i, std::uint8_t alpha) {
+    ClearFrom(alphaInOrder_, 3, 1);
+    outPlanes_[3][i] = alpha;
+}
+
+void FrameJob::MonitorInit(std::uint32_t total) {
+    FrameJob *self = runningJob;
+    if (!self) return;
     self->progress_.started = true;
     self->progress_.total = total;
     self->Report();
 }
 
-std::int32_t FrameJob::MonitorStep(void *data, std::uint32_t increment) {
-    auto *self = static_cast<FrameJob *>(data);
-    self->progress_.steps.push_back(increment);
+void FrameJob::MonitorStep(std::uint32_t count) {
+    FrameJob *self = runningJob;
+    if (!self) return;
+    self->progress_.steps.push_back(count);
     self->Report();
-    return 0;
 }
 
-void FrameJob::MonitorDone(void *data) {
-    auto *self = static_cast<FrameJob *>(data);
+void FrameJob::MonitorDone() {
+    FrameJob *self = runningJob;
+    if (!self) return;
     self->progress_.done = true;
     self->Report();
 }

@@ -1,9 +1,12 @@
-// Frames of 8-bit RGBA pixels and the FilterJob that hands one to an image filter: rows by
-// channel in, colour and alpha per pixel out, and a progress monitor.
+// Frames of 8-bit RGBA pixels, interleaved or by channel, and the FilterJob that hands one to
+// an image filter: rows by channel in, colour and alpha per pixel out, and a progress monitor.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "host/services.h"
@@ -33,16 +36,83 @@ struct ProgressLog {
     bool done = false;
 };
 
+// An 8-bit RGBA frame by channel, as a FilterJob hands it out: a plane of red rows from the
+// top, then green, blue and alpha, each width x height bytes.
+class PlanarFrame {
+public:
+    PlanarFrame() = default;
+    PlanarFrame(std::int32_t width, std::int32_t height) { Resize(width, height); }
+
+    // Sets the size, keeping the storage when it is large enough. The pixels are not cleared:
+    // whoever resizes a frame writes every byte of it before anything reads them.
+    void Resize(std::int32_t width, std::int32_t height);
+
+    std::int32_t width() const { return width_; }
+    std::int32_t height() const { return height_; }
+    std::size_t PixelCount() const { return static_cast<std::size_t>(width_) * height_; }
+
+    // Channel 0 red, 1 green, 2 blue, 3 alpha.
+    std::uint8_t *Plane(int channel) { return data_.get() + channel * PixelCount(); }
+    const std::uint8_t *Plane(int channel) const { return data_.get() + channel * PixelCount(); }
+    std::uint8_t *Row(int channel, std::int32_t y) {
+        return Plane(channel) + static_cast<std::size_t>(y) * width_;
+    }
+    const std::uint8_t *Row(int channel, std::int32_t y) const {
+        return Plane(channel) + static_cast<std::size_t>(y) * width_;
+    }
+
+private:
+    std::int32_t width_ = 0, height_ = 0;
+    std::unique_ptr<std::uint8_t[]> data_;
+    std::size_t capacity_ = 0;
+};
+
+// Byte orders of interleaved 4-byte pixels: the channel each byte holds.
+using ChannelOrder = std::array<int, 4>;
+constexpr ChannelOrder RgbaOrder = {0, 1, 2, 3};
+constexpr ChannelOrder BgraOrder = {2, 1, 0, 3};
+
+// Row y of the frame as interleaved pixels: out[4 x + k] is channel order[k] of pixel x.
+void PackRow(const PlanarFrame &frame, std::int32_t y, const ChannelOrder &order,
+             std::uint8_t *out);
+
+// The reverse, from pixels of 3 or 4 bytes; alpha is 255 for 3-byte pixels, whose order names
+// the colour channels only.
+void UnpackRow(const std::uint8_t *in, int bytesPerPixel, const ChannelOrder &order,
+               PlanarFrame &frame, std::int32_t y);
+
+PlanarFrame ToPlanes(const Frame &frame);
+Frame Interleaved(const PlanarFrame &frame);
+
 // One filter run over a frame. The output starts black and transparent, so that a pixel the
 // filter never sets shows.
+//
+// The output is not cleared beforehand: filters set pixels row by row, left to right, so the
+// job keeps, per kind of call (colour, alpha), how many pixels from the start have been set in
+// that order. A call past that point leaves a gap, and the rest of those channels is cleared
+// then; what is left after process is cleared when the output is asked for. The output is
+// the same as if it had been cleared first, without clearing what is overwritten anyway.
+//
+// The job record's calls carry no context, as the host's do: they answer for the job whose
+// record was handed out last (job()), which is the one the host is running while the filter's
+// process is in progress.
 class FrameJob {
 public:
+    // A job over a copy of input, with an output of its own.
     FrameJob(const Frame &input, double time, bool withMonitor = true);
+    // A job that reads input's rows and sets output's pixels, output resized to input's size:
+    // nothing is copied, and output's storage is reused. Both must outlive the job.
+    FrameJob(const PlanarFrame &input, PlanarFrame &output, double time, bool withMonitor = true);
+    ~FrameJob();
     FrameJob(const FrameJob &) = delete;
     FrameJob &operator=(const FrameJob &) = delete;
 
-    const FilterJob *job() const { return &job_; }
-    const Frame &output() const { return output_; }
+    // The record to hand to process; from now on its calls answer for this job.
+    const FilterJob *job();
+    // The output after process, pixels never set black and transparent.
+    const PlanarFrame &outputPlanes();
+    // The same, interleaved (made again after further calls).
+    const Frame &output();
     int rgbCalls() const { return rgbCalls_; }
     int alphaCalls() const { return alphaCalls_; }
     const ProgressLog &progress() const { return progress_; }
@@ -51,16 +121,33 @@ public:
     std::function<void(const ProgressLog &)> onProgress;
 
 private:
-    static const std::uint8_t *GetLine(void *data, std::int32_t channel, std::int32_t y);
-    static void SetRgb(void *data, std::int32_t x, std::int32_t y, const std::uint8_t rgb[3]);
-    static void SetAlpha(void *data, std::int32_t x, std::int32_t y, std::uint8_t alpha);
-    static void MonitorInit(void *data, std::uint32_t total);
-    static std::int32_t MonitorStep(void *data, std::uint32_t increment);
-    static void MonitorDone(void *data);
+    void Start(double time, bool withMonitor);
+    static const std::uint8_t *GetLine(std::int32_t channel, std::int32_t y);
+    static void SetRgb(std::int32_t x, std::int32_t y, const std::uint8_t rgb[3]);
+    static void SetAlpha(std::int32_t x, std::int32_t y, std::uint8_t alpha);
+    static void MonitorInit(std::uint32_t total);
+    static void MonitorStep(std::uint32_t count);
+    static void MonitorDone();
     void Report();
+    // Out of line, so that the per-pixel calls save no registers for them.
+    [[gnu::noinline]] void SetRgbPastGap(std::size_t i, const std::uint8_t rgb[3]);
+    [[gnu::noinline]] void SetAlphaPastGap(std::size_t i, std::uint8_t alpha);
+    void StoreRgb(std::size_t i, const std::uint8_t rgb[3]) {
+        outPlanes_[0][i] = rgb[0];
+        outPlanes_[1][i] = rgb[1];
+        outPlanes_[2][i] = rgb[2];
+    }
+    // Clears the channels first ... first + count - 1 from pixel setInOrder on, and marks them
+    // all set.
+    void ClearFrom(std::size_t &setInOrder, int first, int count);
 
-    std::vector<std::uint8_t> planes_[4];  // red, green, blue, alpha rows
-    Frame output_;
+    PlanarFrame ownedInput_, ownedOutput_;  // for a job made from a Frame
+    const PlanarFrame *input_;
+    PlanarFrame *output_;
+    std::uint8_t *outPlanes_[4] = {};                // output_'s planes, for the per-pixel calls
+    std::size_t rgbInOrder_ = 0, alphaInOrder_ = 0;  // pixels set from the start, in order
+    Frame interleaved_;
+    long long interleavedAtCalls_ = -1;
     FilterJob job_{};
     ProgressMonitor monitor_{};
     ProgressLog progress_;

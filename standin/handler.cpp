@@ -71,6 +71,8 @@ void Handler::Copy(Instance from, Instance to) const {
 }
 
 void Handler::Load(Instance instance, const std::vector<std::string> &records) const {
+    // As the host does, load runs only for an instance that comes with stored records.
+    if (records.empty()) return;
     RecordSource source(records);
     const SceneReader reader = source.reader();
     Common([&](const auto &r) {

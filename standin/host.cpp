@@ -9,9 +9,9 @@
 namespace {
 HostContext *currentHost = nullptr;
 
-const char *const ServiceList[] = {ServiceItemInfo,     ServiceSceneInfo,  ServiceLightInfo,
-                                   ServiceMessages,     ServiceFileRequest, ServiceRenderMemory,
-                                   ServicePanels,       ServiceDirectoryInfo, DrawFuncsName};
+const char *const ServiceList[] = {ServiceItemInfo, ServiceSceneInfo,     ServiceLightInfo,
+                                   ServiceMessages, ServiceFileRequest,   ServiceRenderMemory,
+                                   ServicePanels,   ServiceDirectoryInfo, DrawFuncsName};
 
 // Copies text into a module's buffer of size bytes, always NUL-terminated.
 void CopyOut(const std::string &text, char *buffer, std::int32_t size) {
@@ -44,7 +44,9 @@ struct HostServiceTables {
     }
 
     static void Param(ItemId item, std::int32_t code, double time, double value[3]) {
-        const Vec3 v = CurrentHost().scene.Parameter(item, code, time);
+        HostContext &host = CurrentHost();
+        if (host.motionAt) host.motionAt(time);
+        const Vec3 v = host.scene.Parameter(item, code, time);
         for (int i = 0; i < 3; ++i) value[i] = v[i];
     }
 
@@ -99,12 +101,6 @@ struct HostServiceTables {
         return block.data();
     }
 
-    static std::uint32_t MemorySize(const char *name) {
-        const auto &blocks = CurrentHost().renderMemory;
-        const auto found = blocks.find(name ? name : "");
-        return found == blocks.end() ? 0 : static_cast<std::uint32_t>(found->second.size());
-    }
-
     static const char *Directory(const char *type) {
         HostContext &host = CurrentHost();
         if (!type || std::strcmp(type, "Content") != 0) return nullptr;
@@ -119,8 +115,8 @@ struct HostServiceTables {
     static SceneInfoRecord *SceneInfo() {
         const SceneSettings &s = CurrentHost().scene.settings;
         sceneFilename = s.filename;
-        sceneInfo = {sceneFilename.c_str(), s.firstFrame,  s.lastFrame,
-                     s.framesPerSecond,     s.width,       s.height};
+        sceneInfo = {sceneFilename.c_str(), s.firstFrame, s.lastFrame,
+                     s.framesPerSecond,     s.width,      s.height};
         return &sceneInfo;
     }
 };
@@ -134,8 +130,7 @@ ItemInfoFuncs itemInfo = {HostServiceTables::First, HostServiceTables::Next,
 LightInfoFuncs lightInfo = {HostServiceTables::LightFlags, HostServiceTables::Ambient};
 MessageFuncs messageFuncs = {HostServiceTables::Info, HostServiceTables::Error};
 RenderMemoryFuncs renderMemoryFuncs = {HostServiceTables::FindMemory,
-                                       HostServiceTables::CreateMemory,
-                                       HostServiceTables::MemorySize};
+                                       HostServiceTables::CreateMemory};
 }  // namespace
 
 HostContext::HostContext(Scene s) : scene(std::move(s)), previous_(currentHost) {
@@ -145,6 +140,11 @@ HostContext::HostContext(Scene s) : scene(std::move(s)), previous_(currentHost) 
 
 HostContext::~HostContext() {
     if (currentHost == this) currentHost = previous_;
+    // Render memory lives as long as the host, and a module may remember a block by its
+    // address. The blocks are kept for the life of the process, so that no later block takes
+    // an address a module remembers.
+    static std::vector<std::vector<unsigned char>> retired;
+    for (auto &named : renderMemory) retired.push_back(std::move(named.second));
 }
 
 PanelHost &HostContext::panels() { return *panels_; }
@@ -222,8 +222,8 @@ bool SceneIlluminate(const Scene &scene, ItemId light, double time, const double
         const Vec3 from = scene.WorldPosition(*item, time);
         travel = {position[0] - from[0], position[1] - from[1], position[2] - from[2]};
     }
-    const double length = std::sqrt(travel[0] * travel[0] + travel[1] * travel[1] +
-                                    travel[2] * travel[2]);
+    const double length =
+        std::sqrt(travel[0] * travel[0] + travel[1] * travel[1] + travel[2] * travel[2]);
     if (length == 0.0) return false;
     double strength = item->intensity;
     if (item->lightType == LightType::Spot) {

@@ -41,6 +41,9 @@ public:
     Scene scene;
     // The time the host is evaluating (seconds); illumination is taken at it.
     double time = 0.0;
+    // When set, called before an item's parameters are read at a time, so that what the
+    // motion handlers make of their items is there for that time too.
+    std::function<void(double time)> motionAt;
 
     // Withdraws a service by its name (or DrawFuncsName); false for an unknown name.
     bool Withdraw(const std::string &serviceName);

@@ -11,12 +11,16 @@ struct ImageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Reads an image file; throws ImageError naming the file and the problem.
+// Reads an image file; throws ImageError naming the file and the problem. Uncompressed 24- and
+// 32-bit TGA files go straight into the planes; other files through stb_image.
+PlanarFrame ReadImagePlanes(const std::string &path);
 Frame ReadImage(const std::string &path);
 
 // True when the path ends in .png or .tga (any case).
 bool IsWritableImageName(const std::string &path);
 
-// Writes the frame as PNG or TGA by the extension. The file appears whole or not at all: it
-// is written beside the target and renamed over it. Throws ImageError.
+// Writes the frame as PNG (8-bit RGBA) or TGA (uncompressed 32-bit, rows from the bottom) by
+// the extension. The file appears whole or not at all: it is written beside the target and
+// renamed over it. Throws ImageError.
+void WriteImage(const PlanarFrame &frame, const std::string &path);
 void WriteImage(const Frame &frame, const std::string &path);

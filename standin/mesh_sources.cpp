@@ -1,13 +1,14 @@
 #include "standin/mesh_sources.h"
 
-#include <cmath>
-#include <fstream>
-#include <iterator>
-
-#include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <assimp/Importer.hpp>
+#include <cmath>
+#include <iterator>
+#include <string>
+
+#include "standin/files.h"
 #include "standin/lwob_reader.h"
 
 namespace {
@@ -89,9 +90,12 @@ Mesh Disc(double radius) {
 }
 
 std::vector<unsigned char> ReadBytes(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw MeshError(path + ": cannot open the object file");
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+    try {
+        const std::string bytes = ReadWholeFile(path);
+        return std::vector<unsigned char>(bytes.begin(), bytes.end());
+    } catch (const FileError &e) {
+        throw MeshError(std::string("object file ") + e.what());
+    }
 }
 
 SurfaceBase SurfaceFrom(const aiMaterial &material) {

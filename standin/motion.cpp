@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include "standin/files.h"
+
 namespace {
 constexpr double Pi = 3.141592653589793;
 
-// What a MotionSample's data points at.
+// The motion sample being evaluated: the sample's calls carry no context and answer for it.
 struct SampleState {
     const Scene *scene;
     ItemId item;
@@ -23,15 +25,20 @@ Vec3 *Field(MotionValues &values, std::int32_t code) {
     }
 }
 
-void GetParam(void *data, std::int32_t code, double time, double value[3]) {
-    const SampleState &s = *static_cast<SampleState *>(data);
+SampleState *evaluating = nullptr;
+
+void GetParam(std::int32_t code, double time, double value[3]) {
+    for (int i = 0; i < 3; ++i) value[i] = 0.0;
+    if (!evaluating) return;
+    const SampleState &s = *evaluating;
     Vec3 *field = Field(*s.values, code);
     const Vec3 v = field && time == s.time ? *field : s.scene->Parameter(s.item, code, time);
     for (int i = 0; i < 3; ++i) value[i] = v[i];
 }
 
-void SetParam(void *data, std::int32_t code, const double value[3]) {
-    SampleState &s = *static_cast<SampleState *>(data);
+void SetParam(std::int32_t code, const double value[3]) {
+    if (!evaluating) return;
+    SampleState &s = *evaluating;
     Vec3 *field = Field(*s.values, code);
     if (!field) return;
     *field = {value[0], value[1], value[2]};
@@ -41,10 +48,13 @@ void SetParam(void *data, std::int32_t code, const double value[3]) {
 }  // namespace
 
 bool EvaluateMotion(const ItemMotionHandler &handler, Instance instance, const Scene &scene,
-                    ItemId item, std::int32_t frame, double time, MotionValues &values) {
+                    ItemId item, double time, MotionValues &values) {
     SampleState state{&scene, item, time, &values, false};
-    const MotionSample sample{&state, item, frame, time, GetParam, SetParam};
+    const MotionSample sample{time, GetParam, SetParam};
+    SampleState *outer = evaluating;
+    evaluating = &state;
     if (handler.evaluate) handler.evaluate(instance, &sample);
+    evaluating = outer;
     return state.rotationSet;
 }
 
@@ -95,22 +105,30 @@ void SceneAnimation::DestroyInstances() {
     }
 }
 
-void SceneAnimation::AskReplacement(Use &use, std::int32_t frame, double time, ItemFrame &result) {
-    ReplacementQuery query{};
-    query.objectId = use.item;
-    query.currentFrame = use.lastFrame;
-    query.newFrame = frame;
-    query.currentTime = use.lastTime;
-    query.newTime = time;
-    query.currentFilename = use.lastFile ? use.lastFile->c_str() : nullptr;
-    query.newFilename = nullptr;
+void SceneAnimation::AskReplacement(Use &use, double time, ItemFrame &result) {
+    ReplacementQuery query{time, nullptr};
+    // The handler tests that its file exists; relative names are the scene folder's.
+    const WorkingFolder folder(FolderOf(host_.scene.path));
     if (use.handler->replacement.evaluate) use.handler->replacement.evaluate(use.instance, &query);
-    use.lastFrame = frame;
-    use.lastTime = time;
-    if (query.newFilename) use.lastFile = std::string(query.newFilename);
     result.replaced = true;
     result.replacement =
         query.newFilename ? std::optional<std::string>(query.newFilename) : std::nullopt;
+}
+
+std::vector<ItemFrame> SceneAnimation::Evaluate(std::int32_t frame) {
+    host_.scene.motionOverrides.clear();
+    std::vector<ItemFrame> frames = Frame(frame);
+    for (const ItemFrame &item : frames) {
+        const SceneItem *own = host_.scene.Find(item.item);
+        if (!own || own->motionHandlers.empty()) continue;
+        MotionKey key;
+        key.frame = frame;
+        key.position = item.position;
+        key.rotation = item.rotationDegrees;
+        key.scale = item.scale;
+        host_.scene.motionOverrides[item.item] = key;
+    }
+    return frames;
 }
 
 std::vector<ItemFrame> SceneAnimation::Frame(std::int32_t frame) {
@@ -128,8 +146,8 @@ std::vector<ItemFrame> SceneAnimation::Frame(std::int32_t frame) {
             bool rotationSet = false;
             for (const Use &use : motions_) {
                 if (use.item != item.id) continue;
-                rotationSet |= EvaluateMotion(use.handler->motion, use.instance, scene, item.id,
-                                              frame, time, values);
+                rotationSet |=
+                    EvaluateMotion(use.handler->motion, use.instance, scene, item.id, time, values);
             }
             ItemFrame result;
             result.item = item.id;
@@ -143,7 +161,7 @@ std::vector<ItemFrame> SceneAnimation::Frame(std::int32_t frame) {
                     result.rotationDegrees[i] = values.rotation[i] * 180.0 / Pi;
             }
             for (Use &use : replacements_) {
-                if (use.item == item.id) AskReplacement(use, frame, time, result);
+                if (use.item == item.id) AskReplacement(use, time, result);
             }
             frames.push_back(std::move(result));
         }

@@ -24,7 +24,7 @@ struct MotionValues {
 // at the sample's time (the item's own keys at other times); setParam replaces them. True when
 // the handler set the rotation.
 bool EvaluateMotion(const ItemMotionHandler &handler, Instance instance, const Scene &scene,
-                    ItemId item, std::int32_t frame, double time, MotionValues &values);
+                    ItemId item, double time, MotionValues &values);
 
 // One item at one frame after its handlers.
 struct ItemFrame {
@@ -49,21 +49,20 @@ public:
 
     // Every item (objects, lights, cameras in the host's order) at the frame.
     std::vector<ItemFrame> Frame(std::int32_t frame);
+    // The same, and the scene takes what the motion handlers made of their items as its
+    // motion for the frame (the host's time is the frame's), as a render sees them.
+    std::vector<ItemFrame> Evaluate(std::int32_t frame);
 
 private:
     struct Use {
         ItemId item = 0;
         std::unique_ptr<Handler> handler;
         Instance instance = nullptr;
-        // Replacement: the last frame asked and the file then named.
-        std::int32_t lastFrame = 0;
-        double lastTime = 0.0;
-        std::optional<std::string> lastFile;
     };
     Use MakeUse(const LoadedModule &module, const std::string &className, ItemId item,
                 const ServerUse &use, std::int32_t fixedVersion);
     void DestroyInstances();
-    void AskReplacement(Use &use, std::int32_t frame, double time, ItemFrame &result);
+    void AskReplacement(Use &use, double time, ItemFrame &result);
 
     HostContext &host_;
     std::vector<Use> motions_, replacements_;

@@ -144,8 +144,7 @@ void DrawControl(Canvas &canvas, const ControlState &c, const Scene &scene) {
     const std::int32_t fieldX = c.x + c.LabelWidth();
     const std::int32_t textY = c.y + 6;
     if (c.type == "ButtonControl") {
-        const std::int32_t w = Canvas::TextWidth(c.label) + 16;
-        canvas.Box(c.x, c.y + 1, w, 18, Button);
+        canvas.Box(c.x, c.y + 1, c.width, 18, Button);
         canvas.Text(c.x + 8, textY, c.label, Ink);
         return;
     }

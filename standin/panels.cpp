@@ -1,7 +1,9 @@
 #include "standin/panels.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,7 +11,8 @@
 
 namespace {
 constexpr std::int32_t Margin = 10;
-constexpr std::int32_t RowGap = 4;
+// Between controls stacked by the panel's own placement.
+constexpr std::int32_t RowGap = 10;
 constexpr std::size_t MaximumListEntries = 1024;
 
 PanelState *AsPanel(PanelId panel) { return reinterpret_cast<PanelState *>(panel); }
@@ -21,19 +24,25 @@ ControlState *AsControl(PanelControl *control) {
 
 std::vector<std::string> CopyList(const char *const *list) {
     std::vector<std::string> copy;
-    for (std::size_t i = 0; list && list[i] && i < MaximumListEntries; ++i) copy.emplace_back(list[i]);
+    for (std::size_t i = 0; list && list[i] && i < MaximumListEntries; ++i)
+        copy.emplace_back(list[i]);
     return copy;
 }
 
-std::int32_t TextWidth(const std::string &text) { return static_cast<std::int32_t>(text.size()) * 8; }
+// "A", "B", "C" as one line.
+std::string Quoted(const std::vector<std::string> &names) {
+    std::string line;
+    for (const std::string &name : names) line += (line.empty() ? "\"" : ", \"") + name + "\"";
+    return line;
+}
 
 // The width of the input part of a control, right of its label.
 std::int32_t FieldWidth(const ControlState &c) {
-    if (c.type == "FloatControl") return 80;
-    if (c.type == "NumControl") return std::max(c.desc.width, 6) * 8;
-    if (c.type == "EditControl") return std::max(c.desc.width, 1) * 8;
+    if (c.type == "FloatControl") return 12 * PanelCharWidth;
+    if (c.type == "NumControl") return std::max(c.desc.width, 6) * PanelCharWidth;
+    if (c.type == "EditControl") return std::max(c.desc.width, 1) * PanelCharWidth;
     if (c.type == "BoolControl") return 20;
-    if (c.type == "MiniRGBControl") return 120;
+    if (c.type == "MiniRGBControl") return 12 * PanelCharWidth + 24;  // "255 255 255", swatch
     if (c.type == "SliderControl") return std::max(c.desc.width, 20) + 40;
     if (c.type == "LWListControl") return 160;
     if (c.type == "AreaControl") return c.desc.width;
@@ -50,7 +59,8 @@ std::int32_t FieldWidth(const ControlState &c) {
 
 std::int32_t RowHeight(const ControlState &c) {
     if (c.type == "AreaControl") return std::max(c.desc.height, 20);
-    if (c.type == "TextControl") return std::max<std::int32_t>(16 * static_cast<std::int32_t>(c.lines.size()), 16);
+    if (c.type == "TextControl")
+        return std::max<std::int32_t>(16 * static_cast<std::int32_t>(c.lines.size()), 16);
     return 20;
 }
 
@@ -69,28 +79,28 @@ void ControlGet(PanelControl *control, std::int32_t tag, PanelValue *value) {
     ControlState *c = AsControl(control);
     if (!c || !value) return;
     switch (tag) {
-        case ControlX: value->integers[0] = c->x; return;
-        case ControlY: value->integers[0] = c->y; return;
-        case ControlAreaX: value->integers[0] = c->x + c->LabelWidth(); return;
-        case ControlAreaY: value->integers[0] = c->y; return;
-        case ControlLabelWidth: value->integers[0] = c->LabelWidth(); return;
-        case ControlUserData: value->pointer = c->userData; return;
+        case ControlX: value->integer.value[0] = c->x; return;
+        case ControlY: value->integer.value[0] = c->y; return;
+        case ControlAreaX: value->integer.value[0] = c->x + c->LabelWidth(); return;
+        case ControlAreaY: value->integer.value[0] = c->y; return;
+        case ControlLabelWidth: value->integer.value[0] = c->LabelWidth(); return;
+        case ControlUserData: value->pointer.pointer = c->userData; return;
         case ControlValue: break;
         default: return;
     }
     if (c->type == "FloatControl") {
-        value->number = c->number;
+        value->number.value = c->number;
     } else if (c->type == "MiniRGBControl") {
-        std::copy(c->rgb, c->rgb + 3, value->integers);
+        std::copy(c->rgb, c->rgb + 3, value->integer.value);
     } else if (c->type == "EditControl") {
-        if (value->text && value->textLength > 0) {
+        if (value->text.buffer && value->text.length > 0) {
             const std::size_t count =
-                std::min(c->text.size(), static_cast<std::size_t>(value->textLength - 1));
-            std::memcpy(value->text, c->text.data(), count);
-            value->text[count] = '\0';
+                std::min(c->text.size(), static_cast<std::size_t>(value->text.length - 1));
+            std::memcpy(value->text.buffer, c->text.data(), count);
+            value->text.buffer[count] = '\0';
         }
     } else {
-        value->integers[0] = c->integer;
+        value->integer.value[0] = c->integer;
     }
 }
 
@@ -98,28 +108,29 @@ void ControlSet(PanelControl *control, std::int32_t tag, const PanelValue *value
     ControlState *c = AsControl(control);
     if (!c || !value) return;
     switch (tag) {
-        case ControlX: c->x = value->integers[0]; return;
-        case ControlY: c->y = value->integers[0]; return;
+        case ControlX: c->x = value->integer.value[0]; return;
+        case ControlY: c->y = value->integer.value[0]; return;
         case ControlDrawCallback:
-            c->drawCallback = reinterpret_cast<ControlDrawFunc>(value->function);
+            c->drawCallback = reinterpret_cast<ControlDrawFunc>(value->function.function);
             return;
         case ControlEventCallback:
-            c->eventCallback = reinterpret_cast<ControlEventFunc>(value->function);
+            c->eventCallback = reinterpret_cast<ControlEventFunc>(value->function.function);
             return;
-        case ControlUserData: c->userData = value->pointer; return;
+        case ControlUserData: c->userData = value->pointer.pointer; return;
         case ControlValue: break;
         default: return;
     }
     if (c->type == "FloatControl") {
-        c->number = value->number;
+        c->number = value->number.value;
     } else if (c->type == "MiniRGBControl") {
-        std::copy(value->integers, value->integers + 3, c->rgb);
+        std::copy(value->integer.value, value->integer.value + 3, c->rgb);
     } else if (c->type == "EditControl") {
-        if (!value->text) return;
-        const std::size_t limit = value->textLength > 0 ? static_cast<std::size_t>(value->textLength) : 0;
-        c->text.assign(value->text, strnlen(value->text, limit));
+        if (!value->text.buffer) return;
+        const std::size_t limit =
+            value->text.length > 0 ? static_cast<std::size_t>(value->text.length) : 0;
+        c->text.assign(value->text.buffer, strnlen(value->text.buffer, limit));
     } else {
-        c->integer = value->integers[0];
+        c->integer = value->integer.value[0];
     }
 }
 
@@ -137,11 +148,17 @@ void PanelGet(PanelId id, std::int32_t tag, PanelValue *value) {
     PanelState *panel = AsPanel(id);
     if (!panel || !value) return;
     switch (tag) {
-        case PanelX: value->integers[0] = panel->x; break;
-        case PanelY: value->integers[0] = panel->y; break;
-        case PanelWidth: LayOut(*panel); value->integers[0] = panel->width; break;
-        case PanelHeight: LayOut(*panel); value->integers[0] = panel->height; break;
-        case PanelUserData: value->pointer = panel->userData; break;
+        case PanelX: value->integer.value[0] = panel->x; break;
+        case PanelY: value->integer.value[0] = panel->y; break;
+        case PanelWidth:
+            LayOut(*panel);
+            value->integer.value[0] = panel->width;
+            break;
+        case PanelHeight:
+            LayOut(*panel);
+            value->integer.value[0] = panel->height;
+            break;
+        case PanelUserData: value->pointer.pointer = panel->userData; break;
         default: break;
     }
 }
@@ -150,17 +167,50 @@ void PanelSet(PanelId id, std::int32_t tag, const PanelValue *value) {
     PanelState *panel = AsPanel(id);
     if (!panel || !value) return;
     switch (tag) {
-        case PanelX: panel->x = value->integers[0]; break;
-        case PanelY: panel->y = value->integers[0]; break;
-        case PanelWidth: panel->width = value->integers[0]; panel->sizeSet[0] = true; break;
-        case PanelHeight: panel->height = value->integers[0]; panel->sizeSet[1] = true; break;
+        case PanelX: panel->x = value->integer.value[0]; break;
+        case PanelY: panel->y = value->integer.value[0]; break;
+        case PanelWidth:
+            panel->width = value->integer.value[0];
+            panel->sizeSet[0] = true;
+            break;
+        case PanelHeight:
+            panel->height = value->integer.value[0];
+            panel->sizeSet[1] = true;
+            break;
         case PanelDrawCallback:
-            panel->drawCallback = reinterpret_cast<PanelDrawFunc>(value->function);
+            panel->drawCallback = reinterpret_cast<PanelDrawFunc>(value->function.function);
             break;
         case PanelSecondCallback:
-            panel->secondCallback = reinterpret_cast<PanelCallbackFunc>(value->function);
+            panel->secondCallback = reinterpret_cast<PanelCallbackFunc>(value->function.function);
             break;
-        case PanelUserData: panel->userData = value->pointer; break;
+        case PanelUserData: panel->userData = value->pointer.pointer; break;
+        default: break;
+    }
+}
+
+// The words after the description's type code, as that code lays them out.
+void ReadDescription(const ControlDesc &desc, ControlState &c) {
+    switch (desc.type) {
+        case DescText:
+        case DescInteger: c.desc.width = desc.width; break;
+        case DescChoice:
+            c.choices = CopyList(desc.choice.choices);
+            c.desc.choiceFlag = desc.choice.flag;
+            break;
+        case DescLines: c.lines = CopyList(desc.lines); break;
+        case DescSlider:
+            c.desc.width = desc.slider.width;
+            c.desc.minimum = desc.slider.minimum;
+            c.desc.maximum = desc.slider.maximum;
+            break;
+        case DescItemList:
+            c.desc.itemKind = desc.itemList.itemKind;
+            c.desc.global = desc.itemList.global;
+            break;
+        case DescArea:
+            c.desc.width = desc.area.width;
+            c.desc.height = desc.area.height;
+            break;
         default: break;
     }
 }
@@ -174,13 +224,7 @@ PanelControl *PanelAddControl(PanelId id, const char *type, const ControlDesc *d
     c.handle = {ControlGet, ControlSet, ControlDraw, &c};
     c.type = type;
     c.label = label ? label : "";
-    if (desc) {
-        c.desc = *desc;
-        c.choices = CopyList(desc->choices);
-        c.lines = CopyList(desc->lines);
-        c.desc.choices = nullptr;
-        c.desc.lines = nullptr;
-    }
+    if (desc) ReadDescription(*desc, c);
     // Default placement: below the control added before, at the left margin.
     if (!panel->controls.empty()) {
         const ControlState &above = *panel->controls.back();
@@ -208,7 +252,8 @@ void PanelDraw(PanelId id, std::int32_t mode) {
     if (!panel) return;
     if (panel->drawCallback) panel->drawCallback(id, panel->userData, mode);
     for (const auto &c : panel->controls) {
-        if (c->type == "AreaControl" && c->drawCallback) c->drawCallback(&c->handle, c->userData, mode);
+        if (c->type == "AreaControl" && c->drawCallback)
+            c->drawCallback(&c->handle, c->userData, mode);
     }
 }
 
@@ -218,7 +263,7 @@ bool ParseValue(HostContext &host, ControlState &c, const std::string &text) {
     errno = 0;
     if (c.type == "FloatControl") {
         const double v = std::strtod(text.c_str(), &end);
-        if (end == text.c_str() || *end || errno) return false;
+        if (end == text.c_str() || *end || errno || !std::isfinite(v)) return false;
         c.number = v;
         return true;
     }
@@ -265,10 +310,28 @@ bool ParseValue(HostContext &host, ControlState &c, const std::string &text) {
         return false;
     }
     const long v = std::strtol(text.c_str(), &end, 10);
-    if (end == text.c_str() || *end || errno || v < -2147483647L - 1 || v > 2147483647L) return false;
+    if (end == text.c_str() || *end || errno) return false;
+    // A list holds only the indexes of its entries; other controls hand any 32-bit number to
+    // the module, which keeps its own limits (a slider is moved to its nearest end).
+    long low = -2147483647L - 1, high = 2147483647L;
+    if (c.type == "PopupControl" || c.type == "ChoiceControl") {
+        low = 0, high = static_cast<long>(c.choices.size()) - 1;
+    }
+    if (v < low || v > high) return false;
     c.integer = static_cast<std::int32_t>(v);
-    if (c.type == "SliderControl") c.integer = std::clamp(c.integer, c.desc.minimum, c.desc.maximum);
+    if (c.type == "SliderControl")
+        c.integer = std::clamp(c.integer, c.desc.minimum, c.desc.maximum);
     return true;
+}
+
+// What a control takes, for the message when a value does not fit.
+std::string ValuesHint(const ControlState &c) {
+    if (c.type == "FloatControl") return " (a finite number)";
+    if (c.type == "MiniRGBControl") return " (R,G,B)";
+    if ((c.type == "PopupControl" || c.type == "ChoiceControl") && !c.choices.empty()) {
+        return " (" + Quoted(c.choices) + ", or 0 to " + std::to_string(c.choices.size() - 1) + ")";
+    }
+    return "";
 }
 
 // Plays the script on an open panel; false (with the reason) when a step cannot be played.
@@ -276,14 +339,11 @@ bool PlayScript(HostContext &host, PanelState &panel, const std::vector<PanelAct
     const PanelId id = AsId(&panel);
     for (const PanelAction &action : script) {
         if (action.kind == PanelAction::Kind::Cancel) return false;
-        ControlState *c = panel.Find(action.label);
-        if (!c) {
-            panel.scriptError = "the panel has no control \"" + action.label + "\"";
-            return false;
-        }
+        ControlState *c = panel.Find(action.label, &panel.scriptError);
+        if (!c) return false;
         if (action.kind == PanelAction::Kind::Set && !ParseValue(host, *c, action.value)) {
             panel.scriptError = "\"" + action.value + "\" is not a value for the " + c->type +
-                                " \"" + c->label + "\"";
+                                " \"" + c->label + "\"" + ValuesHint(*c);
             return false;
         }
         if (action.kind == PanelAction::Kind::Press && c->type != "ButtonControl" &&
@@ -358,7 +418,27 @@ bool ParseSetAction(const std::string &text, PanelAction &action) {
     return true;
 }
 
-ControlState *PanelState::Find(const std::string &labelWithIndex) {
+std::string LooseLabel(const std::string &label) {
+    const std::size_t first = label.find_first_not_of(" \t");
+    std::string loose = first == std::string::npos ? "" : label.substr(first);
+    const auto trim = [&loose] {
+        while (!loose.empty() && (loose.back() == ' ' || loose.back() == '\t')) loose.pop_back();
+    };
+    const auto drop = [&loose, &trim](const std::string &tail) {
+        trim();
+        if (loose.size() >= tail.size() &&
+            loose.compare(loose.size() - tail.size(), tail.size(), tail) == 0) {
+            loose.erase(loose.size() - tail.size());
+        }
+    };
+    drop(":");
+    drop("(%)");
+    trim();
+    for (char &c : loose) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return loose;
+}
+
+ControlState *PanelState::Find(const std::string &labelWithIndex, std::string *problem) {
     std::string label = labelWithIndex;
     std::size_t wanted = 1;
     // "LABEL[N]" picks the N-th control of that label.
@@ -370,8 +450,32 @@ ControlState *PanelState::Find(const std::string &labelWithIndex) {
             label = label.substr(0, open);
         }
     }
+    // The label exactly as shown, else loosely; a loose name must fit one label only.
+    std::vector<ControlState *> exact, loose;
+    std::vector<std::string> looseLabels;
+    const std::string looseWanted = LooseLabel(label);
     for (const auto &c : controls) {
-        if (c->label == label && --wanted == 0) return c.get();
+        if (c->label == label) exact.push_back(c.get());
+        if (LooseLabel(c->label) != looseWanted) continue;
+        loose.push_back(c.get());
+        if (std::find(looseLabels.begin(), looseLabels.end(), c->label) == looseLabels.end())
+            looseLabels.push_back(c->label);
+    }
+    const std::vector<ControlState *> &fits = exact.empty() ? loose : exact;
+    if (exact.empty() && looseLabels.size() > 1) {
+        if (problem) *problem = "\"" + label + "\" fits several controls: " + Quoted(looseLabels);
+        return nullptr;
+    }
+    if (wanted >= 1 && wanted <= fits.size()) return fits[wanted - 1];
+    if (problem) {
+        std::vector<std::string> labels;
+        for (const auto &c : controls) {
+            if (!c->label.empty() &&
+                std::find(labels.begin(), labels.end(), c->label) == labels.end())
+                labels.push_back(c->label);
+        }
+        *problem =
+            "the panel has no control \"" + labelWithIndex + "\"; its labels: " + Quoted(labels);
     }
     return nullptr;
 }
@@ -382,7 +486,7 @@ void PanelState::PaintPixel(std::int32_t px, std::int32_t py, std::int32_t rgb) 
 }
 
 PanelHost::PanelHost(HostContext &) {
-    withDrawing_ = {PanelCreate, PanelDestroy,     PanelOpen, PanelGet, PanelSet,
+    withDrawing_ = {PanelCreate,     PanelDestroy,     PanelOpen, PanelGet,  PanelSet,
                     PanelAddControl, PanelNextControl, PanelDraw, &drawFuncs};
     withoutDrawing_ = withDrawing_;
     withoutDrawing_.drawFuncs = nullptr;
@@ -402,12 +506,17 @@ PanelState *PanelHost::LastOpened() const {
 }
 
 bool IsKnownControlType(const std::string &type) {
-    static const char *const types[] = {
-        "EditControl",   "NumControl",    "ButtonControl", "FloatControl",
-        "MiniRGBControl", "BoolControl",  "PopupControl",  "ChoiceControl",
-        "TextControl",   "SliderControl", "LWListControl", "AreaControl"};
+    static const char *const types[] = {"EditControl",   "NumControl",     "ButtonControl",
+                                        "FloatControl",  "MiniRGBControl", "BoolControl",
+                                        "PopupControl",  "ChoiceControl",  "TextControl",
+                                        "SliderControl", "LWListControl",  "AreaControl"};
     for (const char *known : types) {
         if (type == known) return true;
     }
     return false;
+}
+
+ControlBox DrawnBox(const ControlState &c) {
+    if (c.type == "ButtonControl") return {c.x, c.y, c.width, c.height};
+    return {c.x, c.y, c.LabelWidth() + c.width, c.height};
 }

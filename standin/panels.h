@@ -20,15 +20,33 @@ struct PanelAction {
     std::string value;
 };
 
+// A label as a script may name it: lower case, no blanks at the ends, no trailing ":" or " (%)".
+std::string LooseLabel(const std::string &label);
+
 // "LABEL=VALUE" as a Set action; false when there is no "=".
 bool ParseSetAction(const std::string &text, PanelAction &action);
+
+// What a control's description record says, read by its type code when it is added.
+struct ControlWords {
+    std::int32_t width = 0, height = 0;     // edit, number and slider width; area size
+    std::int32_t minimum = 0, maximum = 0;  // slider range
+    std::int32_t itemKind = 0;              // item list, and the global function it was given
+    HostGlobalFunc global = nullptr;
+    std::int32_t choiceFlag = 0;  // the word after a choice list
+};
+
+// Text on a panel takes this many pixels a character: the host's narrow character cell.
+inline constexpr std::int32_t PanelCharWidth = 6;
+inline std::int32_t TextWidth(const std::string &text) {
+    return static_cast<std::int32_t>(text.size()) * PanelCharWidth;
+}
 
 // A control as the panel holds it.
 struct ControlState {
     PanelControl handle{};  // first, so that the module's PanelControl* finds the state
     std::string type;
     std::string label;
-    ControlDesc desc{};
+    ControlWords desc;
     std::vector<std::string> choices;
     std::vector<std::string> lines;
     std::int32_t x = 10, y = 10, width = 0, height = 20;
@@ -42,8 +60,18 @@ struct ControlState {
     class PanelHost *host = nullptr;
     struct PanelState *panel = nullptr;
 
-    std::int32_t LabelWidth() const { return static_cast<std::int32_t>(label.size()) * 8; }
+    std::int32_t LabelWidth() const { return TextWidth(label); }
 };
+
+// The rectangle a control takes on its panel: its label and field, or a button's face.
+struct ControlBox {
+    std::int32_t x, y, width, height;
+    bool Overlaps(const ControlBox &other) const {
+        return x < other.x + other.width && other.x < x + width && y < other.y + other.height &&
+               other.y < y + height;
+    }
+};
+ControlBox DrawnBox(const ControlState &c);
 
 struct CanvasLine {
     std::int32_t color, x1, y1, x2, y2;
@@ -69,7 +97,10 @@ struct PanelState {
     std::vector<CanvasLine> lines;
     std::vector<CanvasText> texts;
 
-    ControlState *Find(const std::string &labelWithIndex);
+    // The control a script names: its label as shown, or the same ignoring case, blanks at
+    // the ends, a trailing ":" and a trailing " (%)". Null with the reason (the panel's labels,
+    // or the candidates when the name fits several) when none or several fit.
+    ControlState *Find(const std::string &labelWithIndex, std::string *problem = nullptr);
     void PaintPixel(std::int32_t px, std::int32_t py, std::int32_t rgb);
 };
 

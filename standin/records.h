@@ -32,3 +32,12 @@ public:
 private:
     static void Write(void *data, const char *text, std::int32_t length);
 };
+
+// Records (and any other text the module hands over) as text. A record is bytes; in a scene
+// file, on the command line and in what glimmerhost prints, each byte is written as the
+// character of the same code point (U+0001 to U+00FF, Latin-1), so that every record prints
+// losslessly and reads back byte for byte.
+std::string BytesAsText(const std::string &bytes);
+// The bytes of a record written as text (UTF-8); false with the reason when the text holds a
+// character outside U+0001 to U+00FF or is not UTF-8.
+bool BytesFromText(const std::string &text, std::string &bytes, std::string &problem);

@@ -3,12 +3,14 @@
 #include <embree3/rtcore.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <map>
 
+#include "standin/files.h"
 #include "standin/handler.h"
+#include "standin/images.h"
 #include "standin/mesh_sources.h"
 #include "standin/motion.h"
 
@@ -33,6 +35,7 @@ struct ShaderStage {
 struct RenderSurface {
     SurfaceBase base;
     std::vector<ShaderStage> shaders;
+    std::vector<Texture> textures;  // images loaded
 };
 
 // One geometry an object can show: its own, or a replacement file's.
@@ -47,6 +50,7 @@ struct RenderObject {
     std::map<std::string, std::size_t> byFile;  // replacement shapes by file name
     std::size_t current = 0;                    // the shape of the current frame
     std::vector<Vec3f> worldNormals;            // its corner normals in the current frame
+    std::vector<Vec3> worldPoints;              // its points in the current frame
 
     const ObjectShape &shape() const { return shapes[current]; }
 };
@@ -85,9 +89,16 @@ struct Renderer::State {
     std::vector<RenderObject> objects;
     std::map<std::string, std::unique_ptr<Handler>> handlers;  // shader handlers by server
     std::vector<ShaderStage> stages;                           // every instance, for cleanup
+    std::map<std::string, std::shared_ptr<const Frame>> textureImages;  // by file name
     std::unique_ptr<SceneAnimation> animation;                 // motion and replacement handlers
     int depth = 0;
     std::int32_t pixelX = 0, pixelY = 0;
+    // The coverage of the pixel by the last ray traced (0 ... 1), and whether a camera ray met a
+    // surface that lets something through in this frame.
+    double traceAlpha = 0.0;
+    bool translucent = false;
+    // The shading points being lit, innermost last, and where their shadow rays start.
+    std::vector<std::pair<Vec3, Vec3>> shadowStarts;
     double time = 0.0;
 
     State(const LoadedModule &m, HostContext &h, RenderOptions o) : module(m), host(h), options(o) {}
@@ -103,6 +114,16 @@ struct Renderer::State {
         host.scene.motionOverrides.clear();
         host.rayTrace = nullptr;
         host.illuminate = nullptr;
+    }
+
+    SceneError MissingSurface(const SceneItem &item, const Mesh &mesh, const std::string &name) {
+        std::string surfaces;
+        for (const SurfaceBase &base : mesh.surfaces) {
+            surfaces += (surfaces.empty() ? "\"" : ", \"") + base.name + "\"";
+        }
+        const std::string file = host.scene.path.empty() ? "" : host.scene.path + ": ";
+        return SceneError(file + "object \"" + item.name + "\" has no surface \"" + name +
+                          "\" (its surfaces: " + surfaces + ")");
     }
 
     const Handler &ShaderHandlerOf(const std::string &server) {
@@ -124,6 +145,21 @@ struct Renderer::State {
         return stages.back();
     }
 
+    // A texture with its image read, once for every surface that uses the file.
+    Texture LoadedTexture(Texture texture) {
+        if (texture.imageFile.empty()) return texture;
+        auto &image = textureImages[texture.imageFile];
+        if (!image) {
+            try {
+                image = std::make_shared<const Frame>(ReadImage(texture.imageFile));
+            } catch (const ImageError &e) {
+                throw SceneError(std::string("texture image: ") + e.what());
+            }
+        }
+        texture.image = image;
+        return texture;
+    }
+
     // A shape from a mesh, with the object's surface settings and shader stacks.
     ObjectShape MakeShape(const SceneItem &item, Mesh mesh, bool strict) {
         for (const SurfaceSettings &settings : item.surfaces) {
@@ -134,17 +170,18 @@ struct Renderer::State {
                     found = true;
                 }
             }
-            if (!found && strict) {
-                throw SceneError("object \"" + item.name + "\" has no surface \"" + settings.name + "\"");
-            }
+            if (!found && strict) throw MissingSurface(item, mesh, settings.name);
         }
         mesh.ComputeNormals();
         ObjectShape shape{std::move(mesh), {}};
         for (const SurfaceBase &base : shape.mesh.surfaces) {
-            RenderSurface surface{base, {}};
+            RenderSurface surface{base, {}, {}};
             for (const SurfaceSettings &settings : item.surfaces) {
                 if (settings.name != base.name) continue;
                 for (const ServerUse &use : settings.shaders) surface.shaders.push_back(MakeStage(use));
+                for (const Texture &texture : settings.textures) {
+                    surface.textures.push_back(LoadedTexture(texture));
+                }
             }
             shape.surfaces.push_back(std::move(surface));
         }
@@ -152,7 +189,7 @@ struct Renderer::State {
     }
 
     void LoadObject(const SceneItem &item) {
-        RenderObject object{&item, {}, {}, 0, {}};
+        RenderObject object{&item, {}, {}, 0, {}, {}};
         Mesh mesh;
         if (!item.meshFile.empty()) {
             mesh = LoadMeshFile(item.meshFile);
@@ -171,7 +208,8 @@ struct Renderer::State {
         if (found != object.byFile.end()) return found->second;
         std::size_t index = 0;
         try {
-            object.shapes.push_back(MakeShape(*object.item, LoadMeshFile(file), false));
+            const std::string path = ToolFileName(file, FolderOf(host.scene.path));
+            object.shapes.push_back(MakeShape(*object.item, LoadMeshFile(path), false));
             index = object.shapes.size() - 1;
         } catch (const MeshError &e) {
             std::fprintf(stderr, "warning: %s\n", e.what());
@@ -185,16 +223,7 @@ struct Renderer::State {
         host.scene.motionOverrides.clear();
         for (RenderObject &object : objects) object.current = 0;
         if (!animation) return;
-        for (const ItemFrame &item : animation->Frame(frame)) {
-            const SceneItem *own = host.scene.Find(item.item);
-            if (own && !own->motionHandlers.empty()) {
-                MotionKey key;
-                key.frame = frame;
-                key.position = item.position;
-                key.rotation = item.rotationDegrees;
-                key.scale = item.scale;
-                host.scene.motionOverrides[item.item] = key;
-            }
+        for (const ItemFrame &item : animation->Evaluate(frame)) {
             if (!item.replacement) continue;
             for (RenderObject &object : objects) {
                 if (object.item->id == item.item) object.current = ReplacementShape(object, *item.replacement);
@@ -220,9 +249,11 @@ struct Renderer::State {
                 geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(unsigned),
                 std::max<std::size_t>(mesh.triangles.size(), 1)));
             if (!vertices || !indices) EmbreeFailure(device);
+            object.worldPoints.resize(mesh.points.size());
             for (std::size_t i = 0; i < mesh.points.size(); ++i) {
                 const Vec3f &p = mesh.points[i];
                 const Vec3 w = host.scene.PointToWorld(*object.item, {p[0], p[1], p[2]}, time);
+                object.worldPoints[i] = w;
                 for (int c = 0; c < 3; ++c) vertices[i * 3 + c] = static_cast<float>(w[c]);
             }
             for (std::size_t t = 0; t < mesh.triangles.size(); ++t) {
@@ -303,16 +334,64 @@ struct Renderer::State {
         if (!item || !item->shadows) return true;
         const Vec3 point{position[0], position[1], position[2]};
         const Vec3 toLight{-direction[0], -direction[1], -direction[2]};
+        Vec3 start = point;
+        for (auto at = shadowStarts.rbegin(); at != shadowStarts.rend(); ++at) {
+            if (at->first == point) {
+                start = at->second;
+                break;
+            }
+        }
         double far = std::numeric_limits<float>::max();
         if (item->lightType != LightType::Distant) {
             far = std::sqrt(Dot(Sub(host.scene.WorldPosition(*item, time), point),
                                 Sub(host.scene.WorldPosition(*item, time), point))) - RayEpsilon;
         }
-        if (Occluded(point, toLight, far)) {
+        if (Occluded(start, toLight, far)) {
             for (int i = 0; i < 3; ++i) color[i] = 0.0;
             return false;
         }
         return true;
+    }
+
+    // Where shadow rays from a shading point start: the point moved out onto the smooth surface
+    // that the corner normals describe (the shading-point offset of Hanika, "Hacking the Shadow
+    // Terminator", Ray Tracing Gems II). Without it, where the interpolated normal faces the
+    // light but the flat facet does not, the facet's neighbours shadow it: a jagged terminator.
+    // Flat facets, whose corner normals are the facet's, are not moved.
+    Vec3 ShadowStart(const Hit &hit, const Vec3 &position, double side) const {
+        const RenderObject &object = objects[hit.object];
+        const MeshTriangle &tri = object.shape().mesh.triangles[hit.triangle];
+        const Vec3f *n = &object.worldNormals[hit.triangle * 3];
+        const double weight[3] = {1.0 - hit.u - hit.v, hit.u, hit.v};
+        Vec3 moved = position;
+        for (int k = 0; k < 3; ++k) {
+            const Vec3 normal = Mul(Unit({n[k][0], n[k][1], n[k][2]}), side);
+            const Vec3 &corner = object.worldPoints[tri.v[k]];
+            // Below the corner's tangent plane: lift by the weighted distance.
+            const double below = std::min(0.0, Dot(Sub(position, corner), normal));
+            moved = Sub(moved, Mul(normal, weight[k] * below));
+        }
+        return moved;
+    }
+
+    // The surface's textures laid over the sample's channels at the hit's point in object space.
+    void ApplySurfaceTextures(const RenderSurface &surface, const Hit &hit, ShadingSample &s) {
+        const Mesh &mesh = objects[hit.object].shape().mesh;
+        const MeshTriangle &tri = mesh.triangles[hit.triangle];
+        const double weight[3] = {1.0 - hit.u - hit.v, hit.u, hit.v};
+        Vec3 point{0, 0, 0};
+        for (int k = 0; k < 3; ++k) {
+            for (int i = 0; i < 3; ++i) point[i] += weight[k] * mesh.points[tri.v[k]][i];
+        }
+        TexturedChannels channels{{s.color[0], s.color[1], s.color[2]},
+                                  s.luminosity, s.diffuse, s.specular, s.mirror, s.transparency};
+        ApplyTextures(surface.textures, point, channels);
+        for (int i = 0; i < 3; ++i) s.color[i] = channels.color[i];
+        s.luminosity = channels.luminosity;
+        s.diffuse = channels.diffuse;
+        s.specular = channels.specular;
+        s.mirror = channels.mirror;
+        s.transparency = channels.transparency;
     }
 
     ShadingSample SampleAt(const Hit &hit, const Vec3 &origin, const Vec3 &direction) {
@@ -324,8 +403,10 @@ struct Renderer::State {
         Vec3 normal = Unit({w * n[0][0] + hit.u * n[1][0] + hit.v * n[2][0],
                             w * n[0][1] + hit.u * n[1][1] + hit.v * n[2][1],
                             w * n[0][2] + hit.u * n[1][2] + hit.v * n[2][2]});
-        if (Dot(normal, direction) > 0) normal = Mul(normal, -1.0);  // face the ray
+        const double side = Dot(normal, direction) > 0 ? -1.0 : 1.0;
+        normal = Mul(normal, side);  // face the ray
         const Vec3 position = Add(origin, Mul(direction, hit.distance));
+        shadowStarts.emplace_back(position, ShadowStart(hit, position, side));
 
         ShadingSample s{};
         s.pixelX = pixelX;
@@ -346,6 +427,7 @@ struct Renderer::State {
         s.roughness = surface.base.glossiness > 0 ? 1.0 / surface.base.glossiness : 1.0;
         s.illuminate = HostIlluminate;
         s.rayTrace = HostRayTrace;
+        if (!surface.textures.empty()) ApplySurfaceTextures(surface, hit, s);
         return s;
     }
 
@@ -382,6 +464,7 @@ struct Renderer::State {
                                   std::numeric_limits<float>::max());
         if (hit.distance < 0) {
             color = host.scene.settings.background;
+            traceAlpha = 0.0;  // nothing covers the pixel
             return -1.0;
         }
         ShadingSample s = SampleAt(hit, origin, direction);
@@ -395,6 +478,7 @@ struct Renderer::State {
             --depth;
         }
         color = Light(s, direction);
+        shadowStarts.pop_back();
         if (deeper && s.mirror > 0) {
             const Vec3 normal{s.normal[0], s.normal[1], s.normal[2]};
             const Vec3 reflected = Sub(direction, Mul(normal, 2.0 * Dot(direction, normal)));
@@ -402,12 +486,17 @@ struct Renderer::State {
             Secondary({s.worldPosition[0], s.worldPosition[1], s.worldPosition[2]}, reflected, seen);
             for (int i = 0; i < 3; ++i) color[i] = color[i] * (1.0 - s.mirror) + seen[i] * s.mirror;
         }
+        // Coverage: the surface's opacity over whatever covers the pixel behind it.
+        double alpha = 1.0;
+        if (depth == 0 && s.transparency > 0) translucent = true;
         if (deeper && s.transparency > 0) {
             Vec3 behind;
             Secondary({s.worldPosition[0], s.worldPosition[1], s.worldPosition[2]}, direction, behind);
             const double t = std::min(1.0, s.transparency);
             for (int i = 0; i < 3; ++i) color[i] = color[i] * (1.0 - t) + behind[i] * t;
+            alpha = (1.0 - t) + t * traceAlpha;
         }
+        traceAlpha = alpha;
         return hit.distance;
     }
 
@@ -443,7 +532,8 @@ struct Renderer::State {
             direction = Unit(local);
             return;
         }
-        const SceneItem &camera = cameras.front();
+        const SceneItem *chosen = options.camera ? host.scene.Find(options.camera) : nullptr;
+        const SceneItem &camera = chosen ? *chosen : cameras.front();
         local[2] = camera.zoom;
         origin = host.scene.WorldPosition(camera, time);
         const Vec3 tip = host.scene.PointToWorld(camera, Unit(local), time);
@@ -515,11 +605,13 @@ Frame Renderer::RenderFrame(std::int32_t frameNumber) {
 
     Frame frame(settings.width, settings.height);
     const int n = s.options.antialias;
+    s.translucent = false;
     for (std::int32_t y = 0; y < settings.height; ++y) {
         for (std::int32_t x = 0; x < settings.width; ++x) {
             s.pixelX = x;
             s.pixelY = y;
             Vec3 sum{0, 0, 0};
+            double coverage = 0.0;
             for (int j = 0; j < n; ++j) {
                 for (int i = 0; i < n; ++i) {
                     Vec3 origin, direction, color;
@@ -528,6 +620,7 @@ Frame Renderer::RenderFrame(std::int32_t frameNumber) {
                     s.depth = 0;
                     s.Trace(origin, direction, color);
                     sum = Add(sum, color);
+                    coverage += s.traceAlpha;
                 }
             }
             std::uint8_t *pixel = frame.At(x, y);
@@ -535,9 +628,14 @@ Frame Renderer::RenderFrame(std::int32_t frameNumber) {
                 const double v = std::clamp(sum[c] / (n * n), 0.0, 1.0);
                 pixel[c] = static_cast<std::uint8_t>(v * 255.0 + 0.5);
             }
-            pixel[3] = 255;
+            pixel[3] = static_cast<std::uint8_t>(std::clamp(coverage / (n * n), 0.0, 1.0) * 255.0 + 0.5);
         }
         if (onRow) onRow(y + 1, settings.height);
+    }
+    // A frame of opaque surfaces is opaque throughout, background included; once a surface
+    // lets something through, the alpha is the coverage, as a renderer's alpha channel is.
+    if (!s.translucent) {
+        for (std::size_t i = 3; i < frame.pixels.size(); i += 4) frame.pixels[i] = 255;
     }
     return frame;
 }

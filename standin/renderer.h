@@ -20,6 +20,7 @@ using CastRay = std::array<float, 6>;
 struct RenderOptions {
     int antialias = 1;  // N x N samples per pixel
     int maxDepth = 4;   // mirror, transparency and shader rays stop nesting here
+    ItemId camera = 0;  // the camera that renders; 0: the scene's first
     std::vector<CastRay> *rayLog = nullptr;  // when set, every intersection ray is recorded
 };
 

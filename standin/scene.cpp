@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+
+#include "standin/files.h"
+#include "standin/json_text.h"
+#include "standin/records.h"
 
 using nlohmann::json;
 
@@ -107,7 +108,10 @@ std::vector<std::string> Records(const json &value, const std::string &where) {
     if (!value.is_array()) Fail(where, "expected an array of strings");
     std::vector<std::string> records;
     for (std::size_t i = 0; i < value.size(); ++i) {
-        records.push_back(Text(value[i], where + "[" + std::to_string(i) + "]"));
+        const std::string at = where + "[" + std::to_string(i) + "]";
+        std::string bytes, problem;
+        if (!BytesFromText(Text(value[i], at), bytes, problem)) Fail(at, problem);
+        records.push_back(std::move(bytes));
     }
     return records;
 }
@@ -116,6 +120,7 @@ std::vector<std::string> Records(const json &value, const std::string &where) {
 ServerUse ReadServerUse(const json &value, const std::string &where) {
     RequireObject(value, where, {"server", "records"});
     ServerUse use;
+    use.where = where;
     if (!value.contains("server")) Fail(where, "missing \"server\"");
     use.server = Text(value["server"], where + ".server");
     if (value.contains("records")) use.records = Records(value["records"], where + ".records");
@@ -131,9 +136,58 @@ std::vector<ServerUse> ReadServerUses(const json &value, const std::string &wher
     return uses;
 }
 
+// A texture: its channel and kind, then the kind's settings.
+Texture ReadTexture(const json &value, const std::string &where) {
+    RequireObject(value, where, {"channel", "type", "value", "color", "center", "size", "axis",
+                                 "amount", "contrast", "octaves", "lineWidth", "image"});
+    static const std::map<std::string, TextureChannel> channels = {
+        {"color", TextureChannel::Color},       {"luminosity", TextureChannel::Luminosity},
+        {"diffuse", TextureChannel::Diffuse},   {"specular", TextureChannel::Specular},
+        {"mirror", TextureChannel::Mirror},     {"transparency", TextureChannel::Transparency}};
+    static const std::map<std::string, TextureKind> kinds = {{"noise", TextureKind::Noise},
+                                                             {"stripes", TextureKind::Stripes},
+                                                             {"grid", TextureKind::Grid},
+                                                             {"image", TextureKind::Image}};
+    Texture t;
+    const auto pick = [&](const char *key, const auto &names, auto &field) {
+        if (!value.contains(key)) Fail(where, std::string("missing \"") + key + "\"");
+        const std::string name = Text(value[key], where + "." + key);
+        const auto found = names.find(name);
+        if (found == names.end()) {
+            Fail(where + "." + key, "unknown " + std::string(key) + " \"" + name + "\"");
+        }
+        field = found->second;
+    };
+    pick("channel", channels, t.channel);
+    pick("type", kinds, t.kind);
+    if (value.contains("color")) t.value = Vector(value["color"], where + ".color");
+    if (value.contains("value")) {
+        const double v = Number(value["value"], where + ".value");
+        t.value = {v, v, v};
+    }
+    if (value.contains("center")) t.center = Vector(value["center"], where + ".center");
+    if (value.contains("size")) t.size = Vector(value["size"], where + ".size");
+    if (value.contains("axis")) {
+        static const std::map<std::string, int> axes = {{"x", 0}, {"y", 1}, {"z", 2}};
+        pick("axis", axes, t.axis);
+    }
+    if (value.contains("amount")) t.amount = Number(value["amount"], where + ".amount");
+    if (value.contains("contrast")) t.contrast = Number(value["contrast"], where + ".contrast");
+    if (value.contains("octaves")) {
+        t.octaves = Integer(value["octaves"], where + ".octaves");
+        if (t.octaves < 1 || t.octaves > 16) Fail(where + ".octaves", "must be 1 to 16");
+    }
+    if (value.contains("lineWidth")) t.lineWidth = Number(value["lineWidth"], where + ".lineWidth");
+    if (value.contains("image")) t.imageFile = Text(value["image"], where + ".image");
+    if ((t.kind == TextureKind::Image) != !t.imageFile.empty()) {
+        Fail(where, "an image texture, and only it, names an \"image\" file");
+    }
+    return t;
+}
+
 SurfaceSettings ReadSurface(const json &value, const std::string &where) {
     RequireObject(value, where, {"name", "color", "luminosity", "diffuse", "specular", "glossiness",
-                                 "mirror", "transparency", "smoothing", "shaders"});
+                                 "mirror", "transparency", "smoothing", "textures", "shaders"});
     SurfaceSettings s;
     if (!value.contains("name")) Fail(where, "missing \"name\"");
     s.name = Text(value["name"], where + ".name");
@@ -148,6 +202,13 @@ SurfaceSettings ReadSurface(const json &value, const std::string &where) {
         if (!value["smoothing"].is_boolean()) Fail(where + ".smoothing", "expected true or false");
         s.smoothing = value["smoothing"].get<bool>();
     }
+    if (value.contains("textures")) {
+        const json &list = value["textures"];
+        if (!list.is_array()) Fail(where + ".textures", "expected a list");
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            s.textures.push_back(ReadTexture(list[i], where + ".textures[" + std::to_string(i) + "]"));
+        }
+    }
     if (value.contains("shaders")) s.shaders = ReadServerUses(value["shaders"], where + ".shaders");
     return s;
 }
@@ -157,7 +218,15 @@ void ReadMesh(const json &value, SceneItem &item, const std::string &where) {
     if (value.contains("primitive") == value.contains("file")) {
         Fail(where, "give either \"primitive\" or \"file\"");
     }
-    if (value.contains("primitive")) item.primitive = Text(value["primitive"], where + ".primitive");
+    if (value.contains("primitive")) {
+        item.primitive = Text(value["primitive"], where + ".primitive");
+        static const char *const primitives[] = {"plane", "box", "sphere", "disc"};
+        if (std::find(std::begin(primitives), std::end(primitives), item.primitive) ==
+            std::end(primitives)) {
+            Fail(where + ".primitive",
+                 "unknown primitive \"" + item.primitive + "\" (plane, box, sphere or disc)");
+        }
+    }
     if (value.contains("file")) item.meshFile = Text(value["file"], where + ".file");
     if (value.contains("size")) {
         item.primitiveSize = Number(value["size"], where + ".size");
@@ -274,9 +343,9 @@ Vec3 RotateHpb(const Vec3 &v, const Vec3 &degrees) {
 Scene Scene::FromJson(const std::string &text) {
     json root;
     try {
-        root = json::parse(text, nullptr, true, true);  // comments allowed
-    } catch (const json::parse_error &e) {
-        throw SceneError(std::string("not valid JSON: ") + e.what());
+        root = ParseJsonText(text, true);  // comments allowed
+    } catch (const JsonTextError &e) {
+        throw SceneError(e.what());
     }
     if (!root.is_object()) throw SceneError("the scene must be a JSON object");
     RequireObject(root, "scene file", {"scene", "objects", "lights", "cameras", "filters"});
@@ -298,21 +367,30 @@ Scene Scene::FromJson(const std::string &text) {
 }
 
 Scene Scene::Load(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw SceneError("cannot open scene file " + path);
-    std::ostringstream text;
-    text << in.rdbuf();
+    std::string text;
+    try {
+        text = ReadWholeFile(path);
+    } catch (const FileError &e) {
+        throw SceneError(e.what());
+    }
     Scene scene;
     try {
-        scene = FromJson(text.str());
+        scene = FromJson(text);
     } catch (const SceneError &e) {
         throw SceneError(path + ": " + e.what());
     }
+    scene.path = path;
     // Mesh files are named relative to the scene file's folder.
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string folder = FolderOf(path);
     for (SceneItem &object : scene.objects_) {
         if (!object.meshFile.empty() && object.meshFile[0] != '/') object.meshFile = folder + object.meshFile;
+        for (SurfaceSettings &surface : object.surfaces) {
+            for (Texture &texture : surface.textures) {
+                if (!texture.imageFile.empty() && texture.imageFile[0] != '/') {
+                    texture.imageFile = folder + texture.imageFile;
+                }
+            }
+        }
     }
     return scene;
 }
@@ -389,15 +467,19 @@ MotionKey Scene::OwnMotion(const SceneItem &item, double time) const {
     const auto overridden = motionOverrides.find(item.id);
     if (overridden != motionOverrides.end()) return overridden->second;
     if (item.keys.empty()) return MotionKey();
-    const double frame = FrameAt(time);
-    if (frame <= item.keys.front().frame) return item.keys.front();
-    if (frame >= item.keys.back().frame) return item.keys.back();
+    // Keys are compared as times, worked out as the evaluation time is (frame / fps), so
+    // that at a key's frame the time is the key's time and the value is the key's value.
+    const double fps = settings.framesPerSecond;
+    const auto keyTime = [fps](const MotionKey &key) { return key.frame / fps; };
+    if (time <= keyTime(item.keys.front())) return item.keys.front();
+    if (time >= keyTime(item.keys.back())) return item.keys.back();
     std::size_t i = 1;
-    while (item.keys[i].frame < frame) ++i;
+    while (keyTime(item.keys[i]) < time) ++i;
     const MotionKey &a = item.keys[i - 1], &b = item.keys[i];
-    const double t = (frame - a.frame) / (b.frame - a.frame);
+    if (time == keyTime(b)) return b;
+    const double t = (time - keyTime(a)) / (keyTime(b) - keyTime(a));
     MotionKey key;
-    key.frame = frame;
+    key.frame = FrameAt(time);
     key.position = Lerp(a.position, b.position, t);
     key.rotation = Lerp(a.rotation, b.rotation, t);
     key.scale = Lerp(a.scale, b.scale, t);

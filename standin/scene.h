@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/services.h"
+#include "standin/textures.h"
 
 using Vec3 = std::array<double, 3>;
 
@@ -33,6 +34,7 @@ enum class LightType { Distant, Point, Spot };
 struct ServerUse {
     std::string server;
     std::vector<std::string> records;
+    std::string where;  // its place in the scene file ("objects[0].motion[1]"), for messages
 };
 
 // A surface's values as the scene sets them (over the mesh's own), and its shader stack.
@@ -41,6 +43,7 @@ struct SurfaceSettings {
     std::optional<Vec3> color;
     std::optional<double> luminosity, diffuse, specular, glossiness, mirror, transparency;
     std::optional<bool> smoothing;
+    std::vector<Texture> textures;  // laid over the values, in order, before the shaders run
     std::vector<ServerUse> shaders;
 };
 
@@ -96,6 +99,8 @@ public:
     Scene() = default;
 
     SceneSettings settings;
+    // The file the scene was read from ("" when made in memory), for messages.
+    std::string path;
     // The image filters applied to every frame, in order ("filters").
     std::vector<ServerUse> filters;
 

@@ -2,11 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
-#include <nlohmann/json.hpp>
-
 #include "standin/host.h"
+#include "standin/json_text.h"
 
 using nlohmann::json;
 
@@ -57,9 +57,9 @@ std::string JsonNumber(double value) {
 ShadingSample SampleFromJson(const std::string &text, const Scene &scene) {
     json root;
     try {
-        root = json::parse(text);
-    } catch (const json::parse_error &e) {
-        throw HostError(std::string("sample is not valid JSON: ") + e.what());
+        root = ParseJsonText(text, false);
+    } catch (const JsonTextError &e) {
+        throw HostError(std::string("--sample: ") + e.what());
     }
     if (!root.is_object()) throw HostError("the sample must be a JSON object");
     static const char *const known[] = {"x", "y", "position", "source", "cosine", "object",

@@ -93,18 +93,14 @@ inline CycleOutcome RunHandlerCycle(const Handler &handler, const std::vector<st
             break;
         }
         case HandlerClass::ObjReplacement: {
-            ReplacementQuery query{};
-            query.objectId = box;
-            query.currentFilename = "box.lwo";
-            query.newFrame = 1;
-            query.newTime = 1.0 / 30.0;
+            ReplacementQuery query{1.0 / 30.0, nullptr};
             handler.replacement.evaluate(instance, &query);
             if (query.newFilename) outcome.replacement = query.newFilename;
             break;
         }
         case HandlerClass::ItemMotion:
             outcome.motion.position = host.scene.Parameter(box, ItemParamPosition, 0.0);
-            EvaluateMotion(handler.motion, instance, host.scene, box, 0, 0.0, outcome.motion);
+            EvaluateMotion(handler.motion, instance, host.scene, box, 0.0, outcome.motion);
             break;
     }
     outcome.saved = handler.Save(instance);

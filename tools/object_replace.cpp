@@ -11,6 +11,7 @@
 #include "common/record_io.h"
 #include "module/activation.h"
 #include "module/global.h"
+#include "platform/native_file.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ std::uint32_t SequenceNumber(const ObjectReplaceInstance &r, double position) {
 }
 
 bool FileExists(const char *name) {
-    std::FILE *file = std::fopen(name, "rb");
+    std::FILE *file = OpenNativeFile(name, "rb");
     if (!file) return false;
     std::fclose(file);
     return true;

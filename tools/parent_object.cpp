@@ -60,17 +60,17 @@ void Evaluate(Instance instance, const MotionSample *sample) {
 
     // The item's own motion, offset from the control object.
     double position[3], rotation[3], scale[3];
-    sample->getParam(sample->data, ItemParamPosition, time, position);
-    sample->getParam(sample->data, ItemParamRotation, time, rotation);
-    sample->getParam(sample->data, ItemParamScale, time, scale);
+    sample->getParam(ItemParamPosition, time, position);
+    sample->getParam(ItemParamRotation, time, rotation);
+    sample->getParam(ItemParamScale, time, scale);
     for (int i = 0; i < 3; ++i) {
         position[i] += w[i];
         rotation[i] += r[i];
         scale[i] *= s[i];
     }
-    sample->setParam(sample->data, ItemParamPosition, position);
-    sample->setParam(sample->data, ItemParamRotation, rotation);
-    sample->setParam(sample->data, ItemParamScale, scale);
+    sample->setParam(ItemParamPosition, position);
+    sample->setParam(ItemParamRotation, rotation);
+    sample->setParam(ItemParamScale, scale);
 }
 
 const char *Description(Instance) { return Title; }

@@ -1,14 +1,13 @@
 #include "tools/vista_script_read.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "common/file_names.h"
 #include "common/number_format.h"
+#include "common/record_io.h"
 #include "common/text_file.h"
 #include "module/global.h"
 
@@ -33,14 +32,14 @@ public:
         if (at_ < text_.size()) ++at_;
     }
 
-    // A single-precision number after white space; false when none can be read there.
+    // A single-precision decimal number after white space, read as stored records are;
+    // false when none can be read there or it is beyond the single-precision range.
     bool Number(float &value) {
-        while (at_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[at_]))) ++at_;
         const char *start = text_.c_str() + at_;
-        char *end = nullptr;
-        const float read = std::strtof(start, &end);
-        if (end == start || !std::isfinite(read)) return false;
-        at_ += static_cast<std::size_t>(end - start);
+        float read = 0.0f;
+        FieldReader field(start);
+        if (!field.Float(read).ok() || !std::isfinite(read)) return false;
+        at_ += static_cast<std::size_t>(field.rest() - start);
         value = read;
         return true;
     }

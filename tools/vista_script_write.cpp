@@ -64,11 +64,13 @@ std::int32_t ActivateVistaScriptWrite(std::int32_t /*version*/, HostGlobalFunc g
     // A scene never saved has no name and so no place for its script.
     const std::string scriptName = NameWithExtension(scene->filename, "scr");
     const auto *messages = LookupService<MessageFuncs>(global, ServiceMessages);
-    if (scriptName.empty() ||
-        !WriteTextFile(scriptName.c_str(), Header + FlightLines(*items, *scene))) {
-        ShowInfo(messages, "Could not open file.");
-        return StatusOk;
-    }
-    ShowInfo(messages, "File written successfully.");
+    const TextFileWrite outcome =
+        scriptName.empty()
+            ? TextFileWrite::NotOpened
+            : WriteTextFileReporting(scriptName.c_str(), Header + FlightLines(*items, *scene));
+    // A failure after the open (a full disk) is a write error; no partial script is left.
+    ShowInfo(messages, outcome == TextFileWrite::Written     ? "File written successfully."
+                       : outcome == TextFileWrite::NotOpened ? "Could not open file."
+                                                             : "Could not write file.");
     return StatusOk;
 }

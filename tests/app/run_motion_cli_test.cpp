@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -122,7 +123,8 @@ TEST(RunCommand, FileRequestsTakeChooseAnswers) {
 
 TEST(RunCommand, BadInputGivesOneErrorLine) {
     ExpectUsageError(Host({"run", "--server", "Glimmerkit_Nothing"}), "Glimmerkit_Nothing");
-    ExpectUsageError(Host({"run", "--server", "Glimmerkit_Fresnel"}), "LayoutGeneric");
+    ExpectUsageError(Host({"run", "--server", "Glimmerkit_Fresnel"}),
+                     "\"Glimmerkit_Fresnel\" is not a generic command");
     ExpectUsageError(Host({"run", "distance_scene.json", "--server", "Glimmerkit_ObjectDistance",
                            "--set", "Third object:=A"}),
                      "Third object:");
@@ -177,4 +179,25 @@ TEST(MotionCommand, BadInputGivesOneErrorLine) {
     ExpectUsageError(Host({"motion", "motion_no_server.json"}),
                      "objects[0].motion[0]: missing \"server\"");
     ExpectUsageError(Host({"motion", "motion_unknown_server.json"}), "Glimmerkit_Nothing");
+}
+
+TEST(RunCommand, DistanceAgreesWithMotionAtTheFrame) {
+    // The showcase's Moon follows Ball through a motion handler, 1.5 above and 0.6 in front:
+    // at any frame the distance is sqrt(1.5^2 + 0.6^2), with the positions motion gives.
+    const std::string showcase = std::string(GLIMMER_TEST_DATA) + "/../../examples/showcase.json";
+    const Outcome motion = Host({"motion", showcase, "--frames", "2"});
+    ASSERT_EQ(motion.status, 0) << motion.err;
+    std::map<std::string, json> at;
+    for (const json &line : Lines(motion.out)) at[line["item"]] = line["position"];
+    const Outcome run =
+        Host({"run", showcase, "--frame", "2", "--server", "Glimmerkit_ObjectDistance", "--set",
+              "First object:=Ball", "--set", "Second object:=Moon", "--set", "Frame =2"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json controls = json::parse(run.out)["panels"][0]["controls"];
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_EQ(controls[3 + axis]["value"].get<double>(),
+                  at["Ball"][axis].get<double>() - at["Moon"][axis].get<double>())
+            << axis;
+    }
+    EXPECT_NEAR(controls[6]["value"].get<double>(), std::sqrt(1.5 * 1.5 + 0.6 * 0.6), 1e-12);
 }

@@ -54,3 +54,9 @@ CommandResult RunGlimmerhost(const std::vector<std::string> &arguments) {
 }
 
 std::string TestData(const std::string &name) { return std::string(GLIMMER_TEST_DATA) + "/" + name; }
+
+int LineCount(const std::string &text) {
+    int count = 0;
+    for (char c : text) count += c == '\n';
+    return count;
+}

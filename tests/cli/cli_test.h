@@ -15,3 +15,6 @@ CommandResult RunGlimmerhost(const std::vector<std::string> &arguments);
 
 // The path of a fixture in tests/data.
 std::string TestData(const std::string &name);
+
+// The number of line ends in text.
+int LineCount(const std::string &text);

@@ -7,14 +7,6 @@
 
 using nlohmann::json;
 
-namespace {
-int Lines(const std::string &text) {
-    int count = 0;
-    for (char c : text) count += c == '\n';
-    return count;
-}
-}  // namespace
-
 TEST(GlimmerhostCli, ServersListsTheTableInOrder) {
     const CommandResult r = RunGlimmerhost({"servers"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -56,10 +48,10 @@ TEST(GlimmerhostCli, PanelReportsControlsAndRecords) {
     EXPECT_FALSE(cancelReport.contains("records"));
 }
 
-TEST(GlimmerhostCli, WithdrawnPanelServicesGiveTheMessageAndStatusTwo) {
+TEST(GlimmerhostCli, WithdrawnPanelServicesGiveTheMessageAndStatusThree) {
     const CommandResult r = RunGlimmerhost(
         {"--without", "LWPanelServices", "panel", "--server", "Glimmerkit_Fresnel"});
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.status, 3) << r.err;  // the panel's own failure, reported
     const json report = json::parse(r.out);
     EXPECT_EQ(report["status"], 2);
     EXPECT_EQ(report["accepted"], false);
@@ -88,18 +80,24 @@ TEST(GlimmerhostCli, BadInputGivesOneErrorLineAndStatusTwo) {
     for (const auto &arguments : cases) {
         const CommandResult r = RunGlimmerhost(arguments);
         EXPECT_EQ(r.status, 2) << arguments.back() << "\n" << r.err;
-        EXPECT_EQ(Lines(r.err), 1) << r.err;
+        EXPECT_EQ(LineCount(r.err), 1) << r.err;
         EXPECT_EQ(r.err.rfind("glimmerhost: error: ", 0), 0u) << r.err;
     }
     std::remove(brokenScene.c_str());
 }
 
-TEST(GlimmerhostCli, UnknownServerListsTheServers) {
+TEST(GlimmerhostCli, UnknownServerIsOneLineWithTheCloseNames) {
     const CommandResult r =
         RunGlimmerhost({"shade", "--server", "Glimmerkit_Nothing", "--sample", "{}"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("Glimmerkit_Nothing"), std::string::npos);
-    EXPECT_NE(r.err.find("ShaderHandler\tGlimmerkit_Fresnel"), std::string::npos);
+    EXPECT_EQ(LineCount(r.err), 1) << r.err;
+    EXPECT_NE(r.err.find("unknown shader \"Glimmerkit_Nothing\""), std::string::npos) << r.err;
+
+    // A server of another kind is named as such, with the close names of the right kind.
+    const CommandResult kind = RunGlimmerhost({"run", "--server", "Glimmerkit_AboutBx"});
+    EXPECT_EQ(LineCount(kind.err), 1) << kind.err;
+    EXPECT_NE(kind.err.find("did you mean \"Glimmerkit_AboutBox\"?"), std::string::npos)
+        << kind.err;
 }
 
 TEST(GlimmerhostCli, EveryCommandHasHelp) {

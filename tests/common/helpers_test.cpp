@@ -46,7 +46,7 @@ TEST_F(Helpers, ItemExistsAmongItsKindOnly) {
 TEST_F(Helpers, PlaceAndAlignControls) {
     auto *panels = static_cast<PanelServices *>(HostContext::Global(ServicePanels, 0));
     PanelId panel = panels->create("t", nullptr);
-    // A label of ten characters is 80 pixels wide.
+    // A label of ten characters, right-aligned at 120.
     PanelControl *control = panels->addControl(panel, "FloatControl", FloatDesc(), "0123456789");
     PanelControl *second = panels->addControl(panel, "FloatControl", FloatDesc(), "x");
     const std::int32_t ownX = GetControlAttribute(second, ControlX);
@@ -54,7 +54,7 @@ TEST_F(Helpers, PlaceAndAlignControls) {
     EXPECT_EQ(GetControlAttribute(second, ControlX), ownX);
     EXPECT_EQ(GetControlAttribute(second, ControlY), 30);
     AlignControl(control, 120, 0);
-    EXPECT_EQ(GetControlAttribute(control, ControlX), 40);
+    EXPECT_EQ(GetControlAttribute(control, ControlX), 120 - 10 * PanelCharWidth);
     PlaceControl(nullptr, 5, 5);
     AlignControl(nullptr, 5, 5);
     panels->destroy(panel);

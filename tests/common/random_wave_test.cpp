@@ -39,10 +39,13 @@ TEST(FloatMod, ComparesBeforeDividing) {
 }
 
 TEST(TriangleWave, RisesToAmplitudeAtHalfPeriod) {
+    // The last four: only m and half are single precision, so 3 / 5 x 50 is 30 in 64-bit (in
+    // single precision 30.000002) and 3 / 9.5 x 95 is 30 (in single precision 29.999998).
     const struct {
         float position, period, amplitude, phase, expected;
-    } cases[] = {{0, 8, 1, 0, 0},   {2, 8, 1, 0, 0.5f}, {4, 8, 1, 0, 1},
-                 {6, 8, 1, 0, 0.5f}, {0, 8, 1, 4, 1},   {10, 8, 2, 0, 1}};
+    } cases[] = {{0, 8, 1, 0, 0},    {2, 8, 1, 0, 0.5f}, {4, 8, 1, 0, 1},    {6, 8, 1, 0, 0.5f},
+                 {0, 8, 1, 4, 1},    {10, 8, 2, 0, 1},   {3, 10, 50, 0, 30}, {7, 10, 50, 0, 30},
+                 {3, 19, 95, 0, 30}, {6, 19, 95, 0, 60}};
     for (const auto &c : cases) {
         EXPECT_EQ(TriangleWave(c.position, c.period, c.amplitude, c.phase), c.expected)
             << c.position << " " << c.phase;

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "file_size_limit.h"
+
 namespace {
 std::string Bytes(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
@@ -32,20 +34,18 @@ TEST(TextFile, WritesCrLfAndReadsEitherLineEnd) {
 
     EXPECT_FALSE(ReadTextFile((path + ".missing").c_str(), text));
     EXPECT_FALSE(WriteTextFile("/nonexistent-dir/x.txt", "x"));
+    EXPECT_EQ(WriteTextFileReporting("/nonexistent-dir/x.txt", "x"), TextFileWrite::NotOpened);
 }
 
 TEST(TextFile, AFileThatCannotBeWrittenWholeIsRemoved) {
     const std::string path = testing::TempDir() + "text_file_partial.txt";
     // Files may grow to 16 bytes only; writing more fails instead of raising SIGXFSZ.
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 16;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = WriteTextFile(path.c_str(), std::string(8192, 'x'));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
-    EXPECT_FALSE(written);
+    TextFileWrite written = TextFileWrite::Written;
+    {
+        const FileSizeLimit limit(16);
+        ASSERT_TRUE(limit.set());
+        written = WriteTextFileReporting(path.c_str(), std::string(8192, 'x'));
+    }
+    EXPECT_EQ(written, TextFileWrite::NotWritten);  // opened, then not written whole
     EXPECT_FALSE(std::ifstream(path).good());
 }

@@ -81,6 +81,21 @@ TEST_F(VideoLines, SoftBandsFollowTriangleWaves) {
     EXPECT_EQ(Bands("5 7 7 2", 100, 5), (Ints{105, 102, 96, 94, 99}));
 }
 
+TEST_F(VideoLines, SoftWavesStepByWholeLevels) {
+    // The waves are 64-bit but for m and half: f = 10, D = 50 darkens row y by 10y up to row 5
+    // and by 10 (10 - y) after it, exactly (3 / 5 x 50 = 30, so 31 - 30 leaves 1, not 0).
+    const auto horizontal = Run(Server, {"10 0 50 2"}, Filled(1, 10, {31, 35, 100, 200}));
+    const Rgba rows[] = {{31, 35, 100, 200}, {21, 25, 90, 200}, {11, 15, 80, 200}, {1, 5, 70, 200},
+                         {0, 0, 60, 200},    {0, 0, 50, 200},   {0, 0, 60, 200},   {1, 5, 70, 200},
+                         {11, 15, 80, 200},  {21, 25, 90, 200}};
+    for (std::int32_t y = 0; y < 10; ++y) {
+        EXPECT_EQ(PixelOf(horizontal->output(), 0, y), rows[y]) << "row " << y;
+    }
+    // f = 19, D = 95, vertical: half = 9.5, so column x is darkened by x / 9.5 x 95 = 10x,
+    // exactly (columns 3 and 6 give 70 and 40, not 71 and 41).
+    EXPECT_EQ(Bands("19 0 95 6", 100, 10, true), (Ints{100, 90, 80, 70, 60, 50, 40, 30, 20, 10}));
+}
+
 TEST_F(VideoLines, SoftTruncatesPerColumnVerticallyAndTwicePerPixelHorizontally) {
     // f = 4, B = D = 5 at coordinate 1: both waves are 2.5.
     EXPECT_EQ(Bands("4 5 5 6", 10, 2, true)[1], 10);  // 10 + 2 - 2
@@ -124,6 +139,7 @@ TEST_F(VideoLines, StoredRecord) {
         {"0 300 400 65535", "1 300 400 65535"},  // frequency 0 becomes 1; no clamping
         {"7 3", "7 3 25 0"},
         {"x 3", "1 0 25 0"},
+        {"4 0x10 3", "4 0 25 0"},    // decimal only: the hexadecimal form is not read as 0
         {"65537 1 1 1", "1 1 1 1"},  // low 16 bits
     };
     for (const auto &c : cases) {

@@ -91,6 +91,17 @@ TEST_F(VideoNoise, ColoredNoiseDrawsPerChannel) {
               (std::vector<Rgba>{{half(0), half(1), half(2), 200}}));
 }
 
+TEST_F(VideoNoise, ColoredNoiseNarrowsOnlyTheStrength) {
+    // 10 %: s' = 0.1 as a 32-bit float, 0.100000001490116..., a little above 0.1; the blend is
+    // 64-bit. The first levels are 41, 35 (18467 mod 256) and 190 (6334 mod 256):
+    // red 41 s' + 41 (1 - s') = 41; green 45 - 10 s' = 43.99999998...; blue 200 - 10 s' =
+    // 198.99999998... (a single-precision blend would give 40, 44 and 199).
+    ASSERT_EQ(Levels(1, 3), (std::vector<int>{41, 35, 190}));
+    SeedNoiseRandom(1);
+    const auto job = Run(Server, {"", "0 1 10"}, Filled(1, 1, {41, 45, 200, 255}));
+    EXPECT_EQ(PixelOf(job->output(), 0, 0), (Rgba{41, 43, 198, 255}));
+}
+
 TEST_F(VideoNoise, DrawsWhateverTheStrength) {
     const struct {
         const char *record;
@@ -149,6 +160,9 @@ TEST_F(VideoNoise, StoredRecordsCopyAndItems) {
         {{"Ghost", "1 x 3"}, {"", "1 0 0"}},
         {{"A", "0 7 -1e-7"}, {"A", "0 7 -1e-007"}},
         {{"A"}, {"A", "0 0 0"}},
+        // Numbers are decimal: nan and a hexadecimal float are not read.
+        {{"A", "1 1 nan"}, {"A", "1 1 0"}},
+        {{"A", "2 0 0x1p3"}, {"A", "2 0 0"}},
     };
     for (const auto &c : cases) {
         OwnedInstance loaded(filter, filter.Create());

@@ -18,6 +18,8 @@
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
 
+#include "standin/panels.h"
+
 namespace {
 
 // Runs glimmerhost with the arguments (already quoted) and returns its standard output.
@@ -112,10 +114,10 @@ TEST(LighterCli, SnapshotShowsTheSwatch) {
     std::unique_ptr<unsigned char, void (*)(void *)> pixels(
         stbi_load(png.c_str(), &width, &height, &channels, 3), stbi_image_free);
     ASSERT_NE(pixels, nullptr);
-    // The swatch starts after the 64-pixel label of "Preview:" at (10, 418), below a title band
-    // of 20; the picture is scaled by 2.
+    // The swatch starts after the label of "Preview:" at (10, 430), below a title band of 20;
+    // the picture is scaled by 2.
     const auto at = [&](int i, int j) {
-        const int x = (10 + 64 + i) * 2, y = (418 + 20 + j) * 2;
+        const int x = (10 + TextWidth("Preview:") + i) * 2, y = (430 + 20 + j) * 2;
         const unsigned char *p = pixels.get() + (static_cast<std::size_t>(y) * width + x) * 3;
         return std::array<int, 3>{p[0], p[1], p[2]};
     };

@@ -46,53 +46,56 @@ TEST_F(LighterPanel, ControlsInOrderAtTheirPlaces) {
     ASSERT_EQ(Open(), StatusOk);
     const PanelState &panel = Panel();
     EXPECT_EQ(panel.title, "Glimmerkit - Lighter");
-    // Right-aligned controls end their 8-pixel-per-character labels at the column.
+    // Right-aligned controls end their labels at the column.
+    const auto right = [](std::int32_t column, const char *label) {
+        return column - TextWidth(label);
+    };
     const struct {
         const char *type, *label;
         std::int32_t x, y;
     } expected[] = {
-        {"EditControl", "Light 1 Tag:", 100 - 96, 10},
-        {"FloatControl", "Phase:", 350 - 48, 10},
-        {"FloatControl", "Contrast:", 500 - 72, 10},
-        {"FloatControl", "Transmittance:", 100 - 112, 30},
-        {"FloatControl", "Scale:", 215 - 48, 30},
-        {"FloatControl", "Specular:", 350 - 72, 30},
-        {"NumControl", "Glossiness:", 500 - 88, 30},
+        {"EditControl", "Light 1 Tag:", right(100, "Light 1 Tag:"), 10},
+        {"FloatControl", "Phase:", right(350, "Phase:"), 10},
+        {"FloatControl", "Contrast:", right(500, "Contrast:"), 10},
+        {"FloatControl", "Transmittance:", right(100, "Transmittance:"), 30},
+        {"FloatControl", "Scale:", right(215, "Scale:"), 30},
+        {"FloatControl", "Specular:", right(350, "Specular:"), 30},
+        {"NumControl", "Glossiness:", right(500, "Glossiness:"), 30},
         {"MiniRGBControl", "Custom Specular Color:", 10, 55},
         {"BoolControl", "Prevent over-brightness", 225, 80},
         {"BoolControl", "Use Custom Specular Color", 10, 80},
         {"EditControl", "Exclude: ", 400, 80},
-        {"EditControl", "Light 2 Tag:", 4, 130},
-        {"FloatControl", "Phase:", 302, 130},
-        {"FloatControl", "Contrast:", 428, 130},
-        {"FloatControl", "Transmittance:", -12, 150},
-        {"FloatControl", "Scale:", 167, 150},
-        {"FloatControl", "Specular:", 278, 150},
-        {"NumControl", "Glossiness:", 412, 150},
+        {"EditControl", "Light 2 Tag:", right(100, "Light 2 Tag:"), 130},
+        {"FloatControl", "Phase:", right(350, "Phase:"), 130},
+        {"FloatControl", "Contrast:", right(500, "Contrast:"), 130},
+        {"FloatControl", "Transmittance:", right(100, "Transmittance:"), 150},
+        {"FloatControl", "Scale:", right(215, "Scale:"), 150},
+        {"FloatControl", "Specular:", right(350, "Specular:"), 150},
+        {"NumControl", "Glossiness:", right(500, "Glossiness:"), 150},
         {"MiniRGBControl", "Custom Specular Color:", 10, 175},
         {"BoolControl", "Prevent over-brightness", 225, 200},
         {"BoolControl", "Use Custom Specular Color", 10, 200},
         {"EditControl", "Exclude: ", 400, 200},
         // The default row: no tag, specular or glossiness; phase and contrast one line down.
-        {"FloatControl", "Phase:", 302, 270},
-        {"FloatControl", "Contrast:", 428, 270},
-        {"FloatControl", "Transmittance:", -12, 270},
-        {"FloatControl", "Scale:", 167, 270},
+        {"FloatControl", "Phase:", right(350, "Phase:"), 270},
+        {"FloatControl", "Contrast:", right(500, "Contrast:"), 270},
+        {"FloatControl", "Transmittance:", right(100, "Transmittance:"), 270},
+        {"FloatControl", "Scale:", right(215, "Scale:"), 270},
         {"MiniRGBControl", "Custom Specular Color:", 10, 295},
         {"BoolControl", "Prevent over-brightness", 225, 320},
         {"BoolControl", "Use Custom Specular Color", 10, 320},
         {"EditControl", "Exclude: ", 400, 320},
-        // Y1 = 320: the ambient colour at Y1 + 50, the intensity below it (row of 20 + gap 4).
+        // Y1 = 320: the ambient colour at Y1 + 50, the intensity below it (row of 20 + gap 10).
         {"MiniRGBControl", "Custom Ambient Color:", 10, 370},
-        {"FloatControl", "Ambient intensity:", 10, 394},
-        {"BoolControl", "Use Custom Ambient Color", 200, 394},
-        {"ButtonControl", "Load", 450, 394},
-        {"ButtonControl", "Save", 500, 394},
-        {"AreaControl", "Preview:", 10, 418},
-        {"FloatControl", "Preview Diffuse:", 225 - 128, 418},
-        {"FloatControl", "Preview Specular:", 225 - 136, 438},
-        {"MiniRGBControl", "Preview Color:", 269 - 112, 458},
-        {"BoolControl", "Checkers", 400, 418},
+        {"FloatControl", "Ambient intensity:", 10, 400},
+        {"BoolControl", "Use Custom Ambient Color", 200, 400},
+        {"ButtonControl", "Load", 450, 400},
+        {"ButtonControl", "Save", 500, 400},
+        {"AreaControl", "Preview:", 10, 430},
+        {"FloatControl", "Preview Diffuse:", right(225, "Preview Diffuse:"), 430},
+        {"FloatControl", "Preview Specular:", right(225, "Preview Specular:"), 450},
+        {"MiniRGBControl", "Preview Color:", right(269, "Preview Color:"), 470},
+        {"BoolControl", "Checkers", 400, 430},
     };
     ASSERT_EQ(panel.controls.size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {

@@ -47,9 +47,13 @@ Frame Grey(std::int32_t width, std::int32_t height, std::uint8_t level) {
 
 class PencilFilter : public HostTest {
 protected:
-    // A block of `count` records, all zero.
+    // A block of `count` records without variation, made as the surface pass makes it.
     void MakeBlock(std::size_t count) {
-        host->renderMemory[PencilScratchName].assign(count * 16, 0);
+        host->renderMemory.erase(PencilScratchName);
+        PencilScratchBlock::Create(RenderMemory(), static_cast<std::int32_t>(count), 1);
+    }
+    static const RenderMemoryFuncs *RenderMemory() {
+        return static_cast<const RenderMemoryFuncs *>(HostContext::Global(ServiceRenderMemory, 0));
     }
     void Put(std::size_t index, const PencilScratchRecord &r) {
         std::memcpy(host->renderMemory.at(PencilScratchName).data() + index * 16, &r, 16);
@@ -186,6 +190,16 @@ TEST_F(PencilFilter, WithoutBlockTheFramePassesThrough) {
         EXPECT_TRUE(lastProgress.done);
         EXPECT_TRUE(other.renderMemory.empty());
     }
+}
+
+TEST_F(PencilFilter, BlockItDidNotMakePassesTheFrameThrough) {
+    // The host tells where a block is, not how large it is: a block of that name made by
+    // someone else (taken while the module's own is still alive) is neither read nor cleared.
+    MakeBlock(4);
+    host->renderMemory[PencilScratchName] = std::vector<unsigned char>(4 * 16, 0xFF);
+    const Frame input = Grey(2, 2, 128);
+    EXPECT_EQ(Run(input, "0 0 255 1").pixels, input.pixels);
+    EXPECT_EQ(Block(), std::vector<unsigned char>(4 * 16, 0xFF));
 }
 
 TEST_F(PencilFilter, JobLargerThanTheBlockTreatsTheRestAsRecordless) {

@@ -81,13 +81,28 @@ TEST_F(PencilProtection, DoesNothingWithoutABlockOrOutsideIt) {
     protection.shader.evaluate(protectionInstance, &first);
     EXPECT_FALSE(HasBlock());
 
-    // Pixels outside the frame, or past the end of a smaller block, are left alone.
-    host->renderMemory[PencilScratchName].assign(5 * 16, 0xCD);
+    // Pixels outside the frame, or past the end of a block made for a smaller render (5 x 1),
+    // are left alone.
+    host->scene.settings.width = 5;
+    host->scene.settings.height = 1;
+    pencil.shader.init(pencilInstance);
+    for (std::int32_t x = 0; x < 5; ++x) {
+        ShadingSample s = Sample(paper, x, 0, 0.5);
+        pencil.shader.evaluate(pencilInstance, &s);
+    }
+    const std::vector<unsigned char> written = host->renderMemory.at(PencilScratchName);
+    ASSERT_EQ(written.size(), 5u * 16u);
     for (const auto &[x, y] : {std::pair{4, 0}, {-1, 0}, {0, 3}, {1, 1}}) {
         ShadingSample s = Sample(cover, x, y, 0.5);
         protection.shader.evaluate(protectionInstance, &s);
     }
-    EXPECT_EQ(host->renderMemory.at(PencilScratchName), std::vector<unsigned char>(5 * 16, 0xCD));
+    EXPECT_EQ(host->renderMemory.at(PencilScratchName), written);
+
+    // Nor is a block of that name that the pencil surface did not make.
+    host->renderMemory[PencilScratchName] = std::vector<unsigned char>(12 * 16, 0xCD);
+    ShadingSample inside = Sample(cover, 0, 0, 0.5);
+    protection.shader.evaluate(protectionInstance, &inside);
+    EXPECT_EQ(host->renderMemory.at(PencilScratchName), std::vector<unsigned char>(12 * 16, 0xCD));
 
     // Objects outside the scene and missing services blank nothing either.
     ShadingSample stranger = Sample(cover + 100, 0, 0, 0.5);

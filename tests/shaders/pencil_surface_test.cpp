@@ -196,12 +196,27 @@ TEST_F(PencilSurface, SampleOutsideTheBlockWritesNothing) {
     }
     EXPECT_EQ(Block(), before);
 
-    // A block left by a smaller render: pixels of the larger frame past its end stay out.
-    host->renderMemory[PencilScratchName].assign(2 * 16, 0xCD);
+    // A block made for a smaller render (2 x 1): pixels of the larger frame past its end
+    // stay out.
+    host->renderMemory.clear();
+    host->scene.settings.width = 2;
+    host->scene.settings.height = 1;
+    Shade("", Sample(1.0, 0, 0));
+    host->scene.settings.width = 4;
+    host->scene.settings.height = 3;
     Shade("", Sample(0.5, 1, 0));
     Shade("", Sample(0.5, 2, 0));
     EXPECT_EQ(Block().size(), 2u * 16u);
     EXPECT_EQ(Block()[16], 127);
+}
+
+TEST_F(PencilSurface, BlockItDidNotMakeIsLeftAlone) {
+    // A block of that name made by someone else (taken while the module's own is still alive)
+    // has no size the module knows: the sample is left unchanged and nothing is written.
+    Shade("", Sample(0.5));
+    host->renderMemory[PencilScratchName] = std::vector<unsigned char>(12 * 16, 0xCD);
+    EXPECT_EQ(Shade("", Sample(0.5)).diffuse, 0.5);
+    EXPECT_EQ(Block(), std::vector<unsigned char>(12 * 16, 0xCD));
 }
 
 TEST_F(PencilSurface, InitWithoutSceneInfoKeepsTheFrameSize) {

@@ -238,20 +238,39 @@ TEST_F(SoftReflections, SamplesItCannotShadeStayUntouched) {
     unchanged("no item info", "", Sample());
 }
 
-TEST_F(SoftReflections, InitClampsAndBoundsTheRayCount) {
+TEST_F(SoftReflections, InitClampsTheStoredSettings) {
     const struct {
         const char *record, *afterRender;
     } cases[] = {
         {"400 150 6 0 0 0 1 1 -5 -2", "360 100 6 0 0 0 1 1 0 0"},
         {"-3 -20 6 0 0 0 1 1 4 2", "0 0 6 0 0 0 1 1 4 2"},
-        // 1000 rays per ring leave room for 65534 / 1000 = 65 rings.
-        {"3 100 1000 0 0 0 1 1000 0 0", "3 100 1000 0 0 0 1 65 0 0"},
-        {"3 100 65535 0 0 0 1 2 0 0", "3 100 65534 0 0 0 1 1 0 0"},
+        // The ray bound limits the rays cast, never the counts stored.
+        {"3 100 1000 0 0 0 0 100 0 0", "3 100 1000 0 0 0 0 100 0 0"},
+        {"3 100 1000 0 0 0 1 1000 0 0", "3 100 1000 0 0 0 1 1000 0 0"},
+        {"3 100 65535 0 0 0 1 2 0 0", "3 100 65535 0 0 0 1 2 0 0"},
+        {"3 100 65535 0 0 0 1 0 0 0", "3 100 65535 0 0 0 1 0 0 0"},
     };
     for (const auto &c : cases) EXPECT_EQ(AfterRender(c.record), c.afterRender) << c.record;
+}
 
-    Shade("3 100 65535 0 0 0 0 2 0 0", Sample());
-    EXPECT_EQ(recorder.rays.size(), 65535u);
+TEST_F(SoftReflections, RaysCastAreBoundedTo65535) {
+    const struct {
+        const char *record;
+        std::size_t rays;
+    } cases[] = {
+        {"3 100 65535 0 0 0 0 0 0 0", 1},       // within the bound: the mirror ray alone
+        {"3 100 65534 0 0 0 0 1 0 0", 65535},   // within the bound: 65534 + 1
+        {"3 100 65535 0 0 0 0 2 0 0", 65535},   // 65534 rays per ring, 65534 / 65534 = 1 ring
+        {"3 100 1000 0 0 0 0 100 0 0", 65001},  // 65534 / 1000 = 65 rings of 1000 rays, + 1
+    };
+    for (const auto &c : cases) {
+        recorder.rays.clear();
+        Shade(c.record, AlongZ());
+        EXPECT_EQ(recorder.rays.size(), c.rays) << c.record;
+    }
+    // Unjittered, the outer of the 65 rings lies at the blur angle, 65 x 3 / 65 = 3 degrees.
+    const double outer = Degrees(std::acos(recorder.rays.back().direction[2]));
+    EXPECT_NEAR(outer, 3.0, 1e-9);
 }
 
 TEST_F(SoftReflections, FlagsTellWhetherTransparencyIsWritten) {
@@ -288,6 +307,10 @@ TEST_F(SoftReflections, StoredRecordRoundTripsAndKeepsWhatIsNotRead) {
         {"5 50 4 65536 1", "5 50 4 0 1 0 1 1 0 0"},
         {"", "3 100 6 0 0 0 1 1 0 0"},
         {"1 x 9", "1 100 6 0 0 0 1 1 0 0"},
+        // Numbers are decimal: a hexadecimal float, inf or nan stops the reading there.
+        {"0x1p3 50 2", "3 100 6 0 0 0 1 1 0 0"},
+        {"2 nan 4", "2 100 6 0 0 0 1 1 0 0"},
+        {"2 50 4 0 0 0 0 2 inf 1", "2 50 4 0 0 0 0 2 0 0"},
     };
     for (const auto &c : cases) {
         Instance loaded = shader.Create();
@@ -325,12 +348,12 @@ TEST_F(SoftReflections, PanelAlignsNumbersAndStoresOnAcceptOnly) {
         const char *type, *label;
         std::int32_t x;
     } controls[] = {
-        {"FloatControl", "Reflectivity (%):", 150 - 17 * 8},
-        {"FloatControl", "Blur angle:", 150 - 11 * 8},
-        {"NumControl", "Radial samples:", 150 - 15 * 8},
-        {"NumControl", "Angle steps:", 150 - 12 * 8},
-        {"FloatControl", "Reflectivity falloff:", 150 - 21 * 8},
-        {"FloatControl", "Transparency falloff:", 150 - 21 * 8},
+        {"FloatControl", "Reflectivity (%):", 150 - 17 * PanelCharWidth},
+        {"FloatControl", "Blur angle:", 150 - 11 * PanelCharWidth},
+        {"NumControl", "Radial samples:", 150 - 15 * PanelCharWidth},
+        {"NumControl", "Angle steps:", 150 - 12 * PanelCharWidth},
+        {"FloatControl", "Reflectivity falloff:", 150 - 21 * PanelCharWidth},
+        {"FloatControl", "Transparency falloff:", 150 - 21 * PanelCharWidth},
         {"BoolControl", "Jittered sampling", 10},
         {"BoolControl", "Change reflectivity with reflected brightness", 10},
         {"BoolControl", "Change transparency with reflected brightness", 10},

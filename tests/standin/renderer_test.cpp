@@ -48,8 +48,8 @@ TEST_F(Render, ShadowsAndBackground) {
     const std::uint8_t *top = frame.At(8, 8);  // the box's top: red, lit at cos 30
     EXPECT_EQ(top[0], 221);
     EXPECT_EQ(top[1], 0);
-    EXPECT_EQ(frame.At(8, 3)[1], 0);     // the shadow on the floor
-    EXPECT_EQ(frame.At(8, 12)[1], 221);  // lit floor
+    EXPECT_EQ(frame.At(8, 3)[1], 0);              // the shadow on the floor
+    EXPECT_EQ(frame.At(8, 12)[1], 221);           // lit floor
     const std::uint8_t *corner = frame.At(0, 0);  // beyond the floor: the background
     EXPECT_EQ(corner[0], 0);
     EXPECT_EQ(corner[2], 255);
@@ -115,4 +115,87 @@ TEST_F(Render, FrontViewFramesTheControlObjectByItsScale) {
     EXPECT_TRUE(IsColor(frame, 175, 90, 255, 0, 0));   // v = 0.1: y = 0.4, inside
     EXPECT_TRUE(IsColor(frame, 150, 100, 0, 0, 255));  // u = 0.5: x = 2, beside the box
     EXPECT_TRUE(IsColor(frame, 175, 80, 0, 0, 255));   // v = 0.2: y = 0.8, above it
+}
+
+TEST_F(Render, SmoothSphereHasACleanTerminator) {
+    // A smoothly shaded sphere of 48 x 24 segments (radius 1, at the origin) seen from (0, 0, -5)
+    // along +Z, lit by a distant light at heading 97 and pitch 11 (off the mesh's symmetry), so
+    // that the terminator runs across the facets. Wherever the true sphere faces the light
+    // (N . L > 0.05) and faces the camera well inside the outline, the pixel is lit: no facet
+    // shadows its neighbour.
+    const double rad = 3.141592653589793 / 180;
+    const double toLight[3] = {-std::sin(97 * rad) * std::cos(11 * rad), std::sin(11 * rad),
+                               -std::cos(97 * rad) * std::cos(11 * rad)};
+    const int size = 384;
+    const Frame frame = RenderScene(R"({
+        "scene": {"width": 384, "height": 384},
+        "cameras": [{"name": "Camera", "position": [0, 0, -5], "zoom": 2}],
+        "lights": [{"name": "Sun", "type": "distant", "rotation": [97, 11, 0]}],
+        "objects": [{"name": "Ball", "mesh": {"primitive": "sphere", "size": 2},
+                     "surfaces": [{"name": "Default", "color": [1, 1, 1], "diffuse": 1,
+                                   "luminosity": 0, "specular": 0}]}]})");
+    int checked = 0;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            // The camera ray through the pixel's centre, and where it meets the true sphere.
+            const double half = size / 2.0;
+            double d[3] = {(x + 0.5 - half) / half, (half - y - 0.5) / half, 2.0};
+            const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            for (double &c : d) c /= length;
+            const double b = -5.0 * d[2], disc = b * b - (25.0 - 1.0);
+            if (disc <= 0) continue;
+            const double t = -b - std::sqrt(disc);
+            const double n[3] = {t * d[0], t * d[1], -5.0 + t * d[2]};
+            const double facingLight = n[0] * toLight[0] + n[1] * toLight[1] + n[2] * toLight[2];
+            const double facingCamera = -(n[0] * d[0] + n[1] * d[1] + n[2] * d[2]);
+            if (facingLight <= 0.05 || facingCamera < 0.3) continue;
+            ++checked;
+            EXPECT_GT(frame.At(x, y)[0], 0)
+                << "shadowed at " << x << "," << y << " N.L " << facingLight;
+        }
+    }
+    EXPECT_GT(checked, 400);
+}
+
+TEST_F(Render, TexturesColourTheSampleBeforeShading) {
+    // A self-lit blue floor seen from straight above (image right = +X, 1.5625 units from the
+    // centre to the edge), red stripes across X with a period of 2: columns whose X lies in
+    // [0, 1) are red. Column 10 sees X = 0.49, column 5 sees X = -0.49.
+    const Frame frame = RenderScene(R"({
+        "scene": {"width": 16, "height": 16},
+        "cameras": [{"name": "Camera", "position": [0, 5, 0], "rotation": [0, 90, 0]}],
+        "objects": [{"name": "Floor", "mesh": {"primitive": "plane", "size": 100},
+                     "surfaces": [{"name": "Default", "color": [0, 0, 1], "luminosity": 1,
+                                   "diffuse": 0, "textures": [{"channel": "color",
+                                   "type": "stripes", "size": [2, 1, 1], "color": [1, 0, 0]}]}]}]})");
+    EXPECT_EQ(frame.At(10, 8)[0], 255);
+    EXPECT_EQ(frame.At(10, 8)[2], 0);
+    EXPECT_EQ(frame.At(5, 8)[0], 0);
+    EXPECT_EQ(frame.At(5, 8)[2], 255);
+}
+
+TEST_F(Render, AlphaIsCoverageOnceASurfaceLetsSomethingThrough) {
+    // The orthographic window with alpha in front of the box of the test above: through the
+    // window the box covers column 62 (alpha 255); at column 70 the window's own ray misses,
+    // the window turns fully transparent and nothing behind it covers the pixel (alpha 0).
+    const std::string scene = R"({
+        "scene": {"width": 100, "height": 100, "background": [0, 0, 1]},
+        "objects": [
+          {"name": "Window", "position": [0, 0, 5], "mesh": {"primitive": "disc", "size": 40},
+           "surfaces": [{"name": "Default", "shaders": [{"server": "SHADER"}]}]},
+          {"name": "Target", "position": [0, 0, 10], "mesh": {"primitive": "box", "size": 1},
+           "surfaces": [{"name": "Default", "color": [1, 0, 0], "luminosity": 1, "diffuse": 0}]}]})";
+    const auto with = [&](const std::string &shader) {
+        std::string json = scene;
+        json.replace(json.find("SHADER"), 6, shader);
+        return RenderScene(json);
+    };
+    const Frame alpha = with("Glimmerkit_RoderOr_Alpha");
+    EXPECT_EQ(alpha.At(62, 50)[3], 255);
+    EXPECT_EQ(alpha.At(70, 50)[3], 0);
+    EXPECT_EQ(alpha.At(50, 30)[3], 0);
+    // Without a surface that lets anything through, the picture is opaque, background too.
+    const Frame opaque = with("Glimmerkit_RoderOr");
+    EXPECT_EQ(opaque.At(70, 50)[3], 255);
+    EXPECT_EQ(opaque.At(0, 0)[3], 255);
 }

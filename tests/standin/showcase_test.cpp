@@ -79,10 +79,11 @@ int DifferingPixels(const Frame &a, const Frame &b) {
 }  // namespace
 
 TEST_F(Showcase, EveryToolLeavesAVisibleMark) {
-    // The replacement's object files are named relative to the repository's root.
+    // The replacement's object files are named relative to the scene's folder; this scene is
+    // read from memory, so relative names are the working directory's.
     char previous[4096];
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(Root.c_str()), 0);
+    ASSERT_EQ(chdir((Root + "/examples").c_str()), 0);
     const json scene = ShowcaseScene();
     const Frame full = Render(scene);
     EXPECT_EQ(DifferingPixels(full, Render(scene)), 0) << "renders are not repeatable";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -96,6 +97,7 @@ TEST_F(AboutBox, DocumentationPathByVersionAndContentDirectory) {
         {3, "C:\\Content\\", true, "C:\\Content\\OnlineDocs\\Glimmerkit\\help.htm"},
         {3, "C:\\Content", true, "C:\\Content\\OnlineDocs\\Glimmerkit\\help.htm"},
         {3, "/srv/it's $HOME; `x`", true, "/srv/it's $HOME; `x`\\OnlineDocs\\Glimmerkit\\help.htm"},
+        {3, "/srv/docs", true, "/srv/docs\\OnlineDocs\\Glimmerkit\\help.htm"},
         {3, "C:\\Content", false, "\\NewTek\\OnlineDocs\\Glimmerkit\\help.htm"},
     };
     for (const auto &c : cases) {
@@ -103,8 +105,12 @@ TEST_F(AboutBox, DocumentationPathByVersionAndContentDirectory) {
         UseContent(c.content);
         if (!c.withDirectoryInfo) host->Withdraw(ServiceDirectoryInfo);
         EXPECT_EQ(Run(c.version, {Press("Online Documentation")}), StatusOk);
-        // One argument, the path exactly: no shell reads it.
-        EXPECT_EQ(Calls(), std::string("1|") + c.path + "\n") << c.content;
+        // One argument, the path exactly: no shell reads it. This platform separates folders
+        // with '/', so each '\\' of the module's name arrives as '/'
+        // ("/srv/docs/OnlineDocs/Glimmerkit/help.htm").
+        std::string opened = c.path;
+        std::replace(opened.begin(), opened.end(), '\\', '/');
+        EXPECT_EQ(Calls(), "1|" + opened + "\n") << c.content;
         EXPECT_TRUE(host->messages.empty());
     }
 }
@@ -112,8 +118,8 @@ TEST_F(AboutBox, DocumentationPathByVersionAndContentDirectory) {
 TEST_F(AboutBox, EveryPressOpensAndFailuresAreShown) {
     EXPECT_EQ(Run(2, {Press("Online Documentation"), Press("Online Documentation")}), StatusOk);
     EXPECT_EQ(Calls(),
-              "1|\\NewTek\\OnlineDocs\\Glimmerkit\\help.htm\n"
-              "1|\\NewTek\\OnlineDocs\\Glimmerkit\\help.htm\n");
+              "1|/NewTek/OnlineDocs/Glimmerkit/help.htm\n"
+              "1|/NewTek/OnlineDocs/Glimmerkit/help.htm\n");
     Opener(3);
     EXPECT_EQ(Run(2, {Press("Online Documentation")}), StatusOk);
     ASSERT_EQ(host->messages.size(), 1u);
@@ -125,7 +131,7 @@ TEST_F(AboutBox, OverlongPathIsNeverOpened) {
     // 480 + 1 + 30 = 511 characters open; one more does not.
     UseContent(std::string(480, 'c'));
     Run(3, {Press("Online Documentation")});
-    EXPECT_EQ(Calls(), "1|" + std::string(480, 'c') + "\\OnlineDocs\\Glimmerkit\\help.htm\n");
+    EXPECT_EQ(Calls(), "1|" + std::string(480, 'c') + "/OnlineDocs/Glimmerkit/help.htm\n");
     UseContent(std::string(481, 'c'));
     Run(3, {Press("Online Documentation")});
     EXPECT_EQ(Calls().size(), 2u + 511u + 1u);

@@ -202,12 +202,12 @@ TEST_F(ObjectReplace, PanelPlacesControlsAndReadsBackSoundly) {
     EXPECT_EQ(panel->title, "Glimmerkit - Object Replacement");
     ASSERT_EQ(panel->controls.size(), 8u);
     const auto &c = panel->controls;
-    // Fields begin at x 100 and 275: the label (8 px a character) ends there.
-    EXPECT_EQ(c[3]->x, 100 - 7 * 8);  // "Prefix:"
-    EXPECT_EQ(c[4]->x, 275 - 7 * 8);  // "Suffix:"
+    // Fields begin at x 100 and 275: the label ends there.
+    EXPECT_EQ(c[3]->x, 100 - 7 * PanelCharWidth);  // "Prefix:"
+    EXPECT_EQ(c[4]->x, 275 - 7 * PanelCharWidth);  // "Suffix:"
     EXPECT_EQ(c[4]->y, c[3]->y);
-    EXPECT_EQ(c[5]->x, 100 - 16 * 8);  // "Sequence digits:"
-    EXPECT_EQ(c[7]->x, 275 - 9 * 8);   // "Loop end:"
+    EXPECT_EQ(c[5]->x, 100 - 16 * PanelCharWidth);  // "Sequence digits:"
+    EXPECT_EQ(c[7]->x, 275 - 9 * PanelCharWidth);   // "Loop end:"
     EXPECT_EQ(c[7]->y, c[6]->y);
     EXPECT_EQ(panel->height, c[7]->y + 75);
 

@@ -1,11 +1,14 @@
 // The VistaPro script writer and reader, alone and together.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "file_size_limit.h"
 #include "test_host.h"
 
 namespace {
@@ -118,6 +121,34 @@ TEST_F(VistaScript, WriterFailures) {
     }
 }
 
+TEST_F(VistaScript, WriterReportsAWriteThatFailsAfterTheOpen) {
+    // Files may grow to 16 bytes only: the script opens but cannot be written whole (as on a
+    // full disk); writing more fails instead of raising SIGXFSZ.
+    WriteBytes(dir / "big.scr", "an older script");
+    UseFlight((dir / "big.lws").string(), WorkedKeys, 0, 1);
+    std::int32_t status = -1;
+    {
+        const FileSizeLimit limit(16);
+        ASSERT_TRUE(limit.set());
+        status = Run("Glimmerkit_VistaScriptWrite");
+    }
+    EXPECT_EQ(status, StatusOk);
+    EXPECT_EQ(LastMessage(), (std::vector<std::string>{"Could not write file."}));
+    EXPECT_FALSE(fs::exists(dir / "big.scr"));  // no partial script is left
+}
+
+TEST_F(VistaScript, WriterReportsAFullDevice) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    // The script's name leads to /dev/full, which opens and refuses every byte; a device is
+    // not a partial file, so it stays.
+    fs::create_symlink("/dev/full", dir / "full.scr");
+    UseFlight((dir / "full.lws").string(), WorkedKeys, 0, 1);
+    EXPECT_EQ(Run("Glimmerkit_VistaScriptWrite"), StatusOk);
+    EXPECT_EQ(LastMessage(), (std::vector<std::string>{"Could not write file."}));
+    EXPECT_TRUE(fs::exists("/dev/full"));
+    EXPECT_TRUE(fs::is_symlink(dir / "full.scr"));
+}
+
 TEST_F(VistaScript, ReaderMapsKeysBack) {
     WriteBytes(dir / "flight.scr", std::string(Header) +
                                        "\t0,\t0,\t0,\t-0,\t-0,\t-0,\t\r\n"
@@ -151,6 +182,11 @@ TEST_F(VistaScript, ReaderKeyCountFollowsLinesThatCanBeRead) {
         {"unreadable line ends the keys",
          "Vista Script File\n\tCameraX\n" + key + "\t1,\tx,\t3,\t4,\t5,\t6,\t\n" + key, "1"},
         {"blank line counted as data", "Vista Script File\n\tCameraX\n" + key + "\n", "1"},
+        // Numbers are decimal: a hexadecimal float or nan is unreadable.
+        {"hexadecimal float ends the keys",
+         "Vista Script File\n\tCameraX\n" + key + "\t1,\t0x1p3,\t3,\t4,\t5,\t6,\t\n" + key, "1"},
+        {"nan ends the keys",
+         "Vista Script File\n\tCameraX\n" + key + "\tnan,\t2,\t3,\t4,\t5,\t6,\t\n" + key, "1"},
     };
     for (const auto &c : cases) {
         WriteBytes(dir / "s.scr", c.script);

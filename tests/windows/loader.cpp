@@ -1,8 +1,10 @@
 // Loads Glimmerkit.p through the stand-in's loader, as the host does, and checks it end to end
-// against a small in-process host: the header, the 34 rows and their terminator, every
-// activation, a Fresnel sample, a brightness/contrast frame and a VistaPro script written and
-// read back. Built for 32-bit Windows (run under Wine) and natively, with the same expected
-// values on both.
+// against a small in-process host whose records and calls are only the host's own: render
+// memory of find and create, filter jobs, monitors and motion samples whose calls carry no
+// context. It checks the header, the 34 rows and their terminator, every activation, a Fresnel
+// sample, every image filter, the pencil passes drawing lines on a frame, the motion handler
+// and a VistaPro script written and read back. Built for 32-bit Windows, for 32-bit Linux (run
+// under user-mode emulation) and natively, with the same expected values everywhere.
 //
 // Usage: glimmer_loader [MODULE [FOLDER]] (the files go into a folder of their own inside FOLDER,
 // by default the temporary folder); exit status 0 when every check passes.
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,6 +51,12 @@ private:
         out << value;
         return out.str();
     }
+    template <typename T>
+    static std::string Text(const std::vector<T> &values) {
+        std::string text;
+        for (const T &v : values) text += Text(v) + " ";
+        return text;
+    }
     static std::string Text(const std::vector<int> &values) {
         std::string text;
         for (int v : values) text += std::to_string(v) + " ";
@@ -64,21 +73,36 @@ private:
 // ---- The in-process host --------------------------------------------------------------------
 
 // A scene with one camera flying from (1.5, 20, -3) at frame 0 to (2.5, 20, -3) at frame 1
-// (one frame a second), heading 0.5 and bank -0.25 radians; the scene file name is set by
-// the VistaPro check.
+// (one frame a second), heading 0.5 and bank -0.25 radians, and one object, "Paper", standing
+// at (10, 0, 0), turned 0.5 about the first axis and scaled (0.5, 1, 1). A 4 x 1 frame; the
+// scene file name is set by the VistaPro check.
 constexpr ItemId CameraItem = 1;
+constexpr ItemId PaperItem = 2;
 std::string sceneFile;
-SceneInfoRecord sceneInfo{nullptr, 0, 1, 1.0, 640, 480};
+SceneInfoRecord sceneInfo{nullptr, 0, 1, 1.0, 4, 1};
 std::vector<std::vector<std::string>> messages;
 std::string fileChoice;
 
 ItemId FirstItem(std::int32_t kind, ItemId /*parent*/) {
-    return kind == ItemKindCamera ? CameraItem : 0;
+    return kind == ItemKindCamera ? CameraItem : kind == ItemKindObject ? PaperItem : 0;
 }
 ItemId NextItem(ItemId /*item*/) { return 0; }
-const char *ItemName(ItemId item) { return item == CameraItem ? "Camera" : ""; }
+const char *ItemName(ItemId item) {
+    return item == CameraItem ? "Camera" : item == PaperItem ? "Paper" : "";
+}
+void PaperParam(std::int32_t code, double value[3]) {
+    if (code == ItemParamPosition || code == ItemParamWorldPosition) {
+        value[0] = 10.0;
+    } else if (code == ItemParamRotation) {
+        value[0] = 0.5;
+    } else if (code == ItemParamScale) {
+        value[0] = 0.5;
+        value[1] = value[2] = 1.0;
+    }
+}
 void ItemParam(ItemId item, std::int32_t code, double time, double value[3]) {
     value[0] = value[1] = value[2] = 0.0;
+    if (item == PaperItem) return PaperParam(code, value);
     if (item != CameraItem) return;
     if (code == ItemParamPosition || code == ItemParamWorldPosition) {
         value[0] = 1.5 + time;
@@ -112,9 +136,24 @@ std::int32_t RequestFile(const char * /*title*/, char * /*baseName*/, char * /*p
     return 1;
 }
 
+// "Global Render Memory": find and create, nothing more. A block is handed over uncleared.
+std::map<std::string, std::vector<unsigned char>> memoryBlocks;
+void *FindMemory(const char *name) {
+    const auto found = memoryBlocks.find(name ? name : "");
+    return found == memoryBlocks.end() ? nullptr : found->second.data();
+}
+void *CreateMemory(const char *name, std::uint32_t size) {
+    if (!name || size == 0) return nullptr;
+    std::vector<unsigned char> &block = memoryBlocks[name];
+    block.assign(size, 0xCD);
+    return block.data();
+}
+RenderMemoryFuncs renderMemory{FindMemory, CreateMemory};
+
 void *Global(const char *name, int /*useFlags*/) {
     const std::string service = name ? name : "";
     if (service == ServiceItemInfo) return &itemInfo;
+    if (service == ServiceRenderMemory) return &renderMemory;
     if (service == ServiceSceneInfo) return &sceneInfo;
     if (service == ServiceMessages) return &messageFuncs;
     if (service == ServiceFileRequest) return reinterpret_cast<void *>(&RequestFile);
@@ -382,6 +421,32 @@ void CheckFresnel(Checks &checks, const LoadedModule &module) {
 
 // ---- Brightness/contrast --------------------------------------------------------------------
 
+// A frame of one colour.
+Frame Filled(std::int32_t width, std::int32_t height, std::vector<int> rgba) {
+    Frame frame(width, height);
+    for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
+        frame.pixels[i] = static_cast<std::uint8_t>(rgba[i % 4]);
+    }
+    return frame;
+}
+
+// A frame through a filter instance loaded from `records`; the frame it made.
+Frame RunFilter(const ImageFilterHandler &filter, const std::vector<std::string> &records,
+                const Frame &frame, ProgressLog *progress = nullptr) {
+    LiveInstance live{filter.create(), filter.destroy};
+    if (!live.instance) return Frame();
+    Load(filter.load, live.instance, records);
+    FrameJob job(frame, 0.0);
+    filter.process(live.instance, job.job());
+    if (progress) *progress = job.progress();
+    return job.output();
+}
+
+std::vector<int> Pixel(const Frame &frame, std::int32_t x, std::int32_t y) {
+    const std::uint8_t *p = frame.At(x, y);
+    return {p[0], p[1], p[2], p[3]};
+}
+
 // A one-row frame of grey values (alpha 200) through the filter loaded from `numbers`; the red
 // channel out, with green and blue checked equal to it.
 std::vector<int> FilterGreys(const ImageFilterHandler &filter, const std::string &numbers,
@@ -392,14 +457,11 @@ std::vector<int> FilterGreys(const ImageFilterHandler &filter, const std::string
         p[0] = p[1] = p[2] = static_cast<std::uint8_t>(greys[x]);
         p[3] = 200;
     }
-    LiveInstance live{filter.create(), filter.destroy};
-    Load(filter.load, live.instance, {"", "", numbers});
-    FrameJob job(frame, 0.0);
-    filter.process(live.instance, job.job());
+    const Frame out = RunFilter(filter, {"", "", numbers}, frame);
     std::vector<int> reds;
-    channelsAgree = true;
-    for (std::int32_t x = 0; x < frame.width; ++x) {
-        const std::uint8_t *p = job.output().At(x, 0);
+    channelsAgree = out.width == frame.width;
+    for (std::int32_t x = 0; channelsAgree && x < frame.width; ++x) {
+        const std::uint8_t *p = out.At(x, 0);
         reds.push_back(p[0]);
         channelsAgree = channelsAgree && p[1] == p[0] && p[2] == p[0] && p[3] == 200;
     }
@@ -431,17 +493,151 @@ void CheckBrightnessContrast(Checks &checks, const LoadedModule &module) {
     }
 
     // A 2 x 25 frame: progress every ten rows.
-    LiveInstance live{filter.create(), filter.destroy};
-    Frame tall(2, 25);
-    FrameJob job(tall, 0.0);
-    filter.process(live.instance, job.job());
-    const ProgressLog &progress = job.progress();
+    ProgressLog progress;
+    RunFilter(filter, {}, Frame(2, 25), &progress);
     checks.Expect(progress.started && progress.total == 25 &&
                       progress.steps == std::vector<std::uint32_t>{10, 10, 10} && progress.done,
                   "brightness/contrast progress: 25 rows in steps of 10");
     checks.Equal(std::string(filter.description(nullptr)),
                  std::string("Glimmerkit - Brightness/Contrast"),
                  "brightness/contrast description");
+}
+
+// ---- Video lines and video noise -----------------------------------------------------------
+
+void CheckVideoFilters(Checks &checks, const LoadedModule &module) {
+    const ServerRow *linesRow = module.Find("ImageFilterHandler", "Glimmerkit_VideoLines");
+    const ServerRow *noiseRow = module.Find("ImageFilterHandler", "Glimmerkit_VideoNoise");
+    ImageFilterHandler lines, noise;
+    if (!linesRow || !noiseRow || !Activated(*linesRow, lines) || !Activated(*noiseRow, noise)) {
+        return checks.Expect(false, "video filter activations");
+    }
+
+    // Soft horizontal lines every 10 rows, 50 dark: the wave takes 50 x 3 / 5 = 30 exactly from
+    // row 3 (and 7), so (31, 35, 100) becomes (1, 5, 70) there; the darkening is 10 x the
+    // distance to the nearest multiple of 10.
+    const Frame column = RunFilter(lines, {"10 0 50 2"}, Filled(1, 10, {31, 35, 100, 255}));
+    bool wave = column.height == 10;
+    for (std::int32_t y = 0; wave && y < 10; ++y) {
+        const int dark = 10 * std::min(y, 10 - y);
+        wave = Pixel(column, 0, y) ==
+               std::vector<int>{std::max(31 - dark, 0), std::max(35 - dark, 0), 100 - dark, 255};
+    }
+    checks.Expect(wave, "video lines: soft bands follow the wave, rows 3 and 7 are (1, 5, 70)");
+
+    // Coloured noise at strength 10 %: the first noise levels 41, 35, 190 blended in 64 bits
+    // with the strength as a 32-bit float: 41, 43.99999998, 198.99999998.
+    const Frame noisy = RunFilter(noise, {"", "0 1 10"}, Filled(1, 1, {41, 45, 200, 255}));
+    checks.Equal(noisy.width == 1 ? Pixel(noisy, 0, 0) : std::vector<int>{},
+                 std::vector<int>{41, 43, 198, 255},
+                 "video noise: coloured blend in 64 bits with the strength narrowed");
+}
+
+// ---- Pencil passes ----------------------------------------------------------------------------
+
+constexpr char PencilBlockName[] = "GLIMMERKIT_SURFSCRATCH_MEMORY";
+
+// One sample of Paper at pixel (x, 0) with the diffuse channel at `diffuse`.
+void ShadePaper(const ShaderHandler &shader, Instance instance, std::int32_t x, double diffuse) {
+    ShadingSample sample{};
+    sample.pixelX = x;
+    sample.object = PaperItem;
+    sample.diffuse = diffuse;
+    shader.evaluate(instance, &sample);
+}
+
+// The surface pass over a 4 x 1 render with a textured diffuse channel, the protection shader
+// over pixel 2, then the image pass over a grey frame.
+void CheckPencil(Checks &checks, const LoadedModule &module) {
+    const ServerRow *surfaceRow = module.Find("ShaderHandler", "Glimmerkit_PencilShader");
+    const ServerRow *guardRow = module.Find("ShaderHandler", "Glimmerkit_PencilProtection");
+    const ServerRow *filterRow = module.Find("ImageFilterHandler", "Glimmerkit_PencilShader");
+    ShaderHandler surface, guard;
+    ImageFilterHandler filter;
+    if (!surfaceRow || !guardRow || !filterRow || !Activated(*surfaceRow, surface) ||
+        !Activated(*guardRow, guard) || !Activated(*filterRow, filter)) {
+        return checks.Expect(false, "pencil activations");
+    }
+    {
+        LiveInstance pencil{surface.create(), surface.destroy};
+        LiveInstance protection{guard.create(), guard.destroy};
+        if (!pencil.instance || !protection.instance) return checks.Expect(false, "pencil create");
+        surface.init(pencil.instance);
+        guard.init(protection.instance);
+        // Variation (1 - diffuse) x 255: 255, 191, 255, 159.
+        const double diffuse[4] = {0.0, 0.25, 0.0, 0.375};
+        for (std::int32_t x = 0; x < 4; ++x) ShadePaper(surface, pencil.instance, x, diffuse[x]);
+        ShadePaper(guard, protection.instance, 2, 0.0);
+        surface.cleanup(pencil.instance);
+        guard.cleanup(protection.instance);
+    }
+    checks.Equal(memoryBlocks[PencilBlockName].size(), std::size_t{4 * 16},
+                 "pencil block: one 16-byte record per pixel of the 4 x 1 frame");
+
+    // Grey 128 has the brightness M = 384 x 0.33333334 x 0.003921569 = 0.50196; black lines
+    // cover the pixel with 1 - T, T = M + (255 - v) x 0.003921569, clamped to 1:
+    // v 255: T = 0.50196, 128 -> 64 -> 32; v 191: T = 0.75294, 128 -> 96 -> 72;
+    // v 159: T = 0.87843, 128 -> 112 -> 98; pixel 2 was blanked and stays 128.
+    ProgressLog progress;
+    const Frame out = RunFilter(filter, {}, Filled(4, 1, {128, 128, 128, 200}), &progress);
+    std::vector<int> reds;
+    bool grey = out.width == 4;
+    for (std::int32_t x = 0; grey && x < 4; ++x) {
+        const std::vector<int> p = Pixel(out, x, 0);
+        reds.push_back(p[0]);
+        grey = p[1] == p[0] && p[2] == p[0] && p[3] == 200;
+    }
+    checks.Equal(reds, std::vector<int>{32, 72, 128, 98}, "pencil lines on the frame");
+    checks.Expect(grey, "pencil lines: grey in, grey out, alpha kept");
+    checks.Expect(
+        progress.total == 1 && progress.steps == std::vector<std::uint32_t>{10} && progress.done,
+        "pencil image pass progress");
+    checks.Equal(memoryBlocks[PencilBlockName], std::vector<unsigned char>(4 * 16, 0),
+                 "pencil block cleared after the frame");
+}
+
+// ---- Parent to object -----------------------------------------------------------------------
+
+// The moved item's own motion, as the motion sample's calls read and set it.
+struct OwnMotion {
+    double position[3] = {1, 2, 3};
+    double rotation[3] = {0.25, 0, 0};
+    double scale[3] = {2, 2, 2};
+    std::vector<std::int32_t> setCodes;
+} ownMotion;
+
+double *OwnField(std::int32_t code) {
+    return code == ItemParamPosition   ? ownMotion.position
+           : code == ItemParamRotation ? ownMotion.rotation
+           : code == ItemParamScale    ? ownMotion.scale
+                                       : nullptr;
+}
+void GetOwn(std::int32_t code, double /*time*/, double value[3]) {
+    const double *field = OwnField(code);
+    for (int i = 0; i < 3; ++i) value[i] = field ? field[i] : 0.0;
+}
+void SetOwn(std::int32_t code, const double value[3]) {
+    ownMotion.setCodes.push_back(code);
+    if (double *field = OwnField(code)) std::copy(value, value + 3, field);
+}
+
+void CheckParentObject(Checks &checks, const LoadedModule &module) {
+    const ServerRow *row = module.Find("ItemMotionHandler", "Glimmerkit_ParentObject");
+    ItemMotionHandler motion;
+    if (!row || !Activated(*row, motion)) return checks.Expect(false, "parent activation");
+    LiveInstance live{motion.create(), motion.destroy};
+    if (!live.instance) return checks.Expect(false, "parent create");
+    Load(motion.load, live.instance, {"Paper"});
+    const MotionSample sample{0.5, GetOwn, SetOwn};
+    motion.evaluate(live.instance, &sample);
+    // Paper's world position added, its rotation added, its scale multiplied.
+    const std::vector<double> moved = {ownMotion.position[0], ownMotion.position[1],
+                                       ownMotion.position[2], ownMotion.rotation[0],
+                                       ownMotion.scale[0],    ownMotion.scale[1]};
+    checks.Equal(moved, std::vector<double>{11, 2, 3, 0.75, 1, 2},
+                 "parent to object: (1, 2, 3) + (10, 0, 0), 0.25 + 0.5, 2 x 0.5");
+    checks.Equal(ownMotion.setCodes, std::vector<std::int32_t>{1, 5, 6},
+                 "parent to object sets position, rotation, scale in order");
 }
 
 // ---- VistaPro script writer and reader ------------------------------------------------------
@@ -513,6 +709,9 @@ int main(int argc, char **argv) {
         CheckActivations(checks, module);
         CheckFresnel(checks, module);
         CheckBrightnessContrast(checks, module);
+        CheckVideoFilters(checks, module);
+        CheckPencil(checks, module);
+        CheckParentObject(checks, module);
         CheckVistaScripts(checks, module, folder);
     } catch (const LoadError &e) {
         checks.Expect(false, e.what());
