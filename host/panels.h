@@ -133,6 +133,20 @@ struct ControlDesc {
     };
 };
 
+// Control type names, as addControl takes them.
+constexpr char ControlTypeArea[] = "AreaControl";
+constexpr char ControlTypeBool[] = "BoolControl";
+constexpr char ControlTypeButton[] = "ButtonControl";
+constexpr char ControlTypeChoice[] = "ChoiceControl";
+constexpr char ControlTypeEdit[] = "EditControl";
+constexpr char ControlTypeFloat[] = "FloatControl";
+constexpr char ControlTypeItemList[] = "LWListControl";
+constexpr char ControlTypeRgb[] = "MiniRGBControl";
+constexpr char ControlTypeNumber[] = "NumControl";
+constexpr char ControlTypePopup[] = "PopupControl";
+constexpr char ControlTypeSlider[] = "SliderControl";
+constexpr char ControlTypeText[] = "TextControl";
+
 struct PanelControl {
     void (*get)(PanelControl *control, std::int32_t tag, PanelValue *value);
     void (*set)(PanelControl *control, std::int32_t tag, const PanelValue *value);
