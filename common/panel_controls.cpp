@@ -1,6 +1,7 @@
 #include "common/panel_controls.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 // The module-wide description and value records.
@@ -201,4 +202,77 @@ PanelControl *ControlWalk::Next() {
     current_ = panels_->nextControl(panel_, current_);
     started_ = true;
     return current_;
+}
+
+PanelControl *PanelBuilder::Add(const char *type, const ControlDesc *desc, const char *label) {
+    PanelControl *control = panels_->addControl(panel_, type, desc, label);
+    if (besideColumn_ != 0) {
+        AlignControl(control, besideColumn_, besideY_);
+        besideColumn_ = 0;
+    } else if (column_ != 0) {
+        AlignControl(control, column_, 0);
+    }
+    return control;
+}
+
+PanelControl *PanelBuilder::Number(const char *label, double number) {
+    PanelControl *control = Add(ControlTypeFloat, FloatDesc(), label);
+    SetNumber(control, number);
+    return control;
+}
+
+PanelControl *PanelBuilder::Percent(const char *label, float fraction) {
+    return Number(label, fraction * 100.0f);
+}
+
+PanelControl *PanelBuilder::Integer(const char *label, std::int32_t integer) {
+    PanelControl *control = Add(ControlTypeNumber, IntegerDesc(), label);
+    SetInteger(control, integer);
+    return control;
+}
+
+PanelControl *PanelBuilder::Flag(const char *label, std::int32_t flag) {
+    PanelControl *control = Add(ControlTypeBool, BooleanDesc(), label);
+    SetInteger(control, flag);
+    return control;
+}
+
+PanelControl *PanelBuilder::Popup(const char *label, const char *const *choices,
+                                  std::int32_t index) {
+    PanelControl *control = Add(ControlTypePopup, ChoiceDesc(choices), label);
+    SetInteger(control, index);
+    return control;
+}
+
+PanelControl *PanelBuilder::Choice(const char *label, const char *const *choices,
+                                   std::int32_t index, std::int32_t flag) {
+    PanelControl *control = Add(ControlTypeChoice, ChoiceDesc(choices, flag), label);
+    SetInteger(control, index);
+    return control;
+}
+
+PanelControl *PanelBuilder::Color(const char *label, std::int32_t red, std::int32_t green,
+                                  std::int32_t blue) {
+    PanelControl *control = Add(ControlTypeRgb, RgbDesc(), label);
+    SetRgb(control, red, green, blue);
+    return control;
+}
+
+PanelControl *PanelBuilder::ItemList(const char *label, HostGlobalFunc global, std::int32_t kind,
+                                     ItemId item) {
+    PanelControl *control = Add(ControlTypeItemList, ItemListDesc(global, kind), label);
+    SetInteger(control, static_cast<std::int32_t>(item));
+    return control;
+}
+
+PanelControl *PanelBuilder::Edit(const char *label, std::int32_t width, const char *text) {
+    PanelControl *control = Add(ControlTypeEdit, EditDesc(width), label);
+    SetText(control, text);
+    return control;
+}
+
+void PanelReader::Text(TextString &text, std::int32_t bufferSize) {
+    std::vector<char> buffer(static_cast<std::size_t>(bufferSize > 0 ? bufferSize : 1));
+    GetText(Next(), buffer.data(), static_cast<std::int32_t>(buffer.size()));
+    text = buffer.data();
 }

@@ -139,32 +139,23 @@ void ChangeId(Instance instance, const ItemId *ids) {
 
 void BuildPanel(const PanelServices *panels, PanelId panel, HostGlobalFunc global,
                 const BrightnessContrastInstance &bc) {
-    auto add = [&](const char *type, const ControlDesc *desc, const char *label) {
-        return panels->addControl(panel, type, desc, label);
-    };
-    SetInteger(
-        add("LWListControl", ItemListDesc(global, ItemKindObject), "Brightness control object:"),
-        static_cast<std::int32_t>(bc.brightnessItem));
-    SetInteger(add("PopupControl", ChoiceDesc(ControlAxisChoices), "Brightness control axis:"),
-               bc.brightnessAxis);
-    SetNumber(add("FloatControl", FloatDesc(), "Constant brightness value (%):"),
-              bc.brightnessValue);
-    SetInteger(
-        add("LWListControl", ItemListDesc(global, ItemKindObject), "Contrast control object:"),
-        static_cast<std::int32_t>(bc.contrastItem));
-    SetInteger(add("PopupControl", ChoiceDesc(ControlAxisChoices), "Contrast control axis:"),
-               bc.contrastAxis);
-    SetNumber(add("FloatControl", FloatDesc(), "Constant contrast value (%):"), bc.contrastValue);
+    PanelBuilder add(panels, panel);
+    add.ItemList("Brightness control object:", global, ItemKindObject, bc.brightnessItem);
+    add.Popup("Brightness control axis:", ControlAxisChoices, bc.brightnessAxis);
+    add.Number("Constant brightness value (%):", bc.brightnessValue);
+    add.ItemList("Contrast control object:", global, ItemKindObject, bc.contrastItem);
+    add.Popup("Contrast control axis:", ControlAxisChoices, bc.contrastAxis);
+    add.Number("Constant contrast value (%):", bc.contrastValue);
 }
 
 void ReadPanel(const PanelServices *panels, PanelId panel, BrightnessContrastInstance &bc) {
-    ControlWalk walk(panels, panel);
-    bc.brightnessItem = static_cast<ItemId>(GetInteger(walk.Next()));
-    bc.brightnessAxis = static_cast<std::uint16_t>(GetInteger(walk.Next()));
-    bc.brightnessValue = static_cast<float>(GetNumber(walk.Next()));
-    bc.contrastItem = static_cast<ItemId>(GetInteger(walk.Next()));
-    bc.contrastAxis = static_cast<std::uint16_t>(GetInteger(walk.Next()));
-    bc.contrastValue = static_cast<float>(GetNumber(walk.Next()));
+    PanelReader read(panels, panel);
+    read.Integer(bc.brightnessItem);
+    read.Integer(bc.brightnessAxis);
+    read.Number(bc.brightnessValue);
+    read.Integer(bc.contrastItem);
+    read.Integer(bc.contrastAxis);
+    read.Number(bc.contrastValue);
 }
 
 }  // namespace

@@ -162,28 +162,23 @@ std::uint16_t WithBit(std::uint16_t options, std::uint16_t bit, bool set) {
 }
 
 void BuildPanel(const PanelServices *panels, PanelId panel, const VideoLinesInstance &v) {
-    auto add = [&](const char *type, const ControlDesc *desc, const char *label) {
-        return panels->addControl(panel, type, desc, label);
-    };
-    SetInteger(add("ChoiceControl", ChoiceDesc(TypeChoices), "Type:"),
-               (v.lineOptions & VideoLinesVertical) ? 1 : 0);
-    SetInteger(add("NumControl", IntegerDesc(), "Line frequency (pixels): "), v.lineFrequency);
-    SetInteger(add("NumControl", IntegerDesc(), "Bright variance: "), v.brightVariance);
-    SetInteger(add("NumControl", IntegerDesc(), "Dark variance: "), v.darkVariance);
-    SetInteger(add("BoolControl", BooleanDesc(), "Invert lines"),
-               (v.lineOptions & VideoLinesInvert) ? 1 : 0);
-    SetInteger(add("BoolControl", BooleanDesc(), "Soft lines"),
-               (v.lineOptions & VideoLinesSoft) ? 1 : 0);
+    PanelBuilder add(panels, panel);
+    add.Choice("Type:", TypeChoices, (v.lineOptions & VideoLinesVertical) ? 1 : 0);
+    add.Integer("Line frequency (pixels): ", v.lineFrequency);
+    add.Integer("Bright variance: ", v.brightVariance);
+    add.Integer("Dark variance: ", v.darkVariance);
+    add.Flag("Invert lines", (v.lineOptions & VideoLinesInvert) ? 1 : 0);
+    add.Flag("Soft lines", (v.lineOptions & VideoLinesSoft) ? 1 : 0);
 }
 
 void ReadPanel(const PanelServices *panels, PanelId panel, VideoLinesInstance &v) {
-    ControlWalk walk(panels, panel);
-    v.lineOptions = WithBit(v.lineOptions, VideoLinesVertical, GetInteger(walk.Next()) != 0);
-    v.lineFrequency = static_cast<std::uint16_t>(GetInteger(walk.Next()));
-    v.brightVariance = static_cast<std::uint16_t>(GetInteger(walk.Next()));
-    v.darkVariance = static_cast<std::uint16_t>(GetInteger(walk.Next()));
-    v.lineOptions = WithBit(v.lineOptions, VideoLinesInvert, GetInteger(walk.Next()) != 0);
-    v.lineOptions = WithBit(v.lineOptions, VideoLinesSoft, GetInteger(walk.Next()) != 0);
+    PanelReader read(panels, panel);
+    v.lineOptions = WithBit(v.lineOptions, VideoLinesVertical, read.Flag());
+    read.Integer(v.lineFrequency);
+    read.Integer(v.brightVariance);
+    read.Integer(v.darkVariance);
+    v.lineOptions = WithBit(v.lineOptions, VideoLinesInvert, read.Flag());
+    v.lineOptions = WithBit(v.lineOptions, VideoLinesSoft, read.Flag());
     if (v.lineFrequency == 0) v.lineFrequency = 1;
     if (v.brightVariance > 255) v.brightVariance = 255;
     if (v.darkVariance > 255) v.darkVariance = 255;

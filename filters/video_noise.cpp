@@ -147,24 +147,20 @@ void ChangeId(Instance instance, const ItemId *ids) {
 
 void BuildPanel(const PanelServices *panels, PanelId panel, HostGlobalFunc global,
                 const VideoNoiseInstance &vn) {
-    auto add = [&](const char *type, const ControlDesc *desc, const char *label) {
-        return panels->addControl(panel, type, desc, label);
-    };
-    SetInteger(add("LWListControl", ItemListDesc(global, ItemKindObject),
-                   "Noise strength control object:"),
-               static_cast<std::int32_t>(vn.noiseItem));
-    SetInteger(add("PopupControl", ChoiceDesc(ControlAxisChoices), "Noise strength control axis:"),
-               vn.noiseAxis);
-    SetNumber(add("FloatControl", FloatDesc(), "Constant noise value (%):"), vn.noiseValue);
-    SetInteger(add("BoolControl", BooleanDesc(), "Colored noise"), vn.coloredNoise);
+    PanelBuilder add(panels, panel);
+    add.ItemList("Noise strength control object:", global, ItemKindObject, vn.noiseItem);
+    add.Popup("Noise strength control axis:", ControlAxisChoices, vn.noiseAxis);
+    add.Number("Constant noise value (%):", vn.noiseValue);
+    add.Flag("Colored noise", vn.coloredNoise);
 }
 
 void ReadPanel(const PanelServices *panels, PanelId panel, VideoNoiseInstance &vn) {
-    ControlWalk walk(panels, panel);
-    vn.noiseItem = static_cast<ItemId>(GetInteger(walk.Next()));
-    vn.noiseAxis = static_cast<std::uint16_t>(GetInteger(walk.Next()));
-    vn.noiseValue = static_cast<float>(GetNumber(walk.Next()));
-    vn.coloredNoise = static_cast<std::uint16_t>(GetInteger(walk.Next()));
+    PanelReader read(panels, panel);
+    read.Integer(vn.noiseItem);
+    read.Integer(vn.noiseAxis);
+    read.Number(vn.noiseValue);
+    // The integer as the control gives it, not reduced to 0 or 1.
+    read.Integer(vn.coloredNoise);
 }
 
 }  // namespace

@@ -52,6 +52,18 @@ typedef const char *(*DescriptionFunc)(Instance);
 typedef const ItemId *(*UseItemsFunc)(Instance);
 typedef void (*ChangeIdFunc)(Instance, const ItemId *);
 
+// Bits of a shader's flags result: each sample value the shader writes, and whether it casts
+// rays through the host.
+enum : std::uint32_t {
+    ShaderFlagColor = 2,
+    ShaderFlagLuminosity = 4,
+    ShaderFlagDiffuse = 8,
+    ShaderFlagSpecular = 16,
+    ShaderFlagMirror = 32,
+    ShaderFlagTransparency = 64,
+    ShaderFlagCastsRays = 1024,
+};
+
 struct ShaderHandler {
     CreateFunc create;
     DestroyFunc destroy;

@@ -168,6 +168,12 @@ struct DrawFuncs {
     void (*displaySize)(std::int32_t *width, std::int32_t *height);
 };
 
+// Bits of open's flags.
+enum : std::int32_t {
+    PanelOpenBlocking = 1,  // open returns only when the user closes the panel
+    PanelOpenCancel = 2,    // the panel offers Cancel beside OK
+};
+
 struct PanelServices {
     PanelId (*create)(const char *title, void *reserved);
     void (*destroy)(PanelId panel);

@@ -95,7 +95,8 @@ std::int32_t RunInterfacePanel(HostGlobalFunc global, const char *title, Build b
     if (status != StatusOk) return status;
     const PanelServices *panels = hosts.panels;
     RunModalPanel(
-        panels, title, 3, [&](PanelId panel) { build(panels, panel); },
+        panels, title, PanelOpenBlocking | PanelOpenCancel,
+        [&](PanelId panel) { build(panels, panel); },
         [&](PanelId panel) { readBack(panels, panel); });
     return StatusOk;
 }

@@ -4,7 +4,9 @@
 
 void FreeInstance(Instance instance) { std::free(instance); }
 
-std::uint32_t Flags1038(Instance /*instance*/) { return 1038; }
+std::uint32_t FlagsColorLuminosityDiffuseAndRays(Instance /*instance*/) {
+    return ColorLuminosityDiffuseAndRays;
+}
 
 void ChangeFirstId(Instance instance, const ItemId *ids) {
     if (!instance || !ids) return;

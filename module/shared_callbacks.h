@@ -40,8 +40,13 @@ const char *CopyWholeRecord(Instance source, Instance destination) {
 // free-instance.
 void FreeInstance(Instance instance);
 
-// flags-1038: colour, luminosity, diffuse and rays cast through the host.
-std::uint32_t Flags1038(Instance instance);
+// The flags of the projection shaders: colour, luminosity and diffuse written, rays cast
+// through the host.
+constexpr std::uint32_t ColorLuminosityDiffuseAndRays =
+    ShaderFlagColor | ShaderFlagLuminosity | ShaderFlagDiffuse | ShaderFlagCastsRays;
+
+// flags callback returning ColorLuminosityDiffuseAndRays.
+std::uint32_t FlagsColorLuminosityDiffuseAndRays(Instance instance);
 
 // change-first-id: the host's second list entry becomes the instance's first field.
 void ChangeFirstId(Instance instance, const ItemId *ids);

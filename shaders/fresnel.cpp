@@ -5,6 +5,7 @@
 #include "common/memory.h"
 #include "common/panel_controls.h"
 #include "common/record_io.h"
+#include "common/sample_channel.h"
 #include "module/activation.h"
 #include "module/shared_callbacks.h"
 
@@ -15,16 +16,15 @@ constexpr std::int32_t RecordSize = 128;
 
 FresnelInstance *AsFresnel(Instance instance) { return static_cast<FresnelInstance *>(instance); }
 
-// The sample field the channel index selects (any index above 4 acts as diffuse).
-double &ChannelField(ShadingSample *sample, std::uint16_t channel) {
-    switch (channel) {
-        case 1: return sample->luminosity;
-        case 2: return sample->specular;
-        case 3: return sample->transparency;
-        case 4: return sample->mirror;
-        default: return sample->diffuse;
-    }
-}
+// The channels in popup order; any index past them acts as diffuse.
+constexpr SampleChannel Channels[] = {
+    {"Diffuse", &ShadingSample::diffuse, ShaderFlagDiffuse},
+    {"Luminosity", &ShadingSample::luminosity, ShaderFlagLuminosity},
+    {"Specularity", &ShadingSample::specular, ShaderFlagSpecular},
+    {"Transparency", &ShadingSample::transparency, ShaderFlagTransparency},
+    {"Reflectivity", &ShadingSample::mirror, ShaderFlagMirror},
+};
+constexpr auto ChannelChoices = ChoicesOf(Channels);
 
 // v weighted by w against the surface's own value; w above 1 keeps v, below 0 gives orig.
 double WeightedMix(double v, double w, float orig) {
@@ -89,7 +89,7 @@ void Cleanup(Instance instance) {
 
 void Evaluate(Instance instance, ShadingSample *sample) {
     const FresnelInstance *f = AsFresnel(instance);
-    double &field = ChannelField(sample, f->channel);
+    double &field = sample->*ChannelAt(Channels, f->channel).field;
     const float orig = static_cast<float>(field);
 
     // Channel value from the incidence cosine.
@@ -126,48 +126,37 @@ void Evaluate(Instance instance, ShadingSample *sample) {
 }
 
 std::uint32_t Flags(Instance instance) {
-    switch (AsFresnel(instance)->channel) {
-        case 1: return 4;
-        case 2: return 16;
-        case 3: return 64;
-        case 4: return 32;
-        default: return 8;
-    }
+    return ChannelAt(Channels, AsFresnel(instance)->channel).flag;
 }
 
 const char *Description(Instance) { return Title; }
 
 // Options panel.
 
-const char *const ChannelChoices[] = {"Diffuse",      "Luminosity",   "Specularity",
-                                      "Transparency", "Reflectivity", nullptr};
 const char *const BlendChoices[] = {"None", "High values", "Low values", "In-between", nullptr};
 
 void BuildPanel(const PanelServices *panels, PanelId panel, const FresnelInstance &f) {
-    auto add = [&](const char *type, const ControlDesc *desc, const char *label) {
-        return panels->addControl(panel, type, desc, label);
-    };
-    SetInteger(add("PopupControl", ChoiceDesc(ChannelChoices), "Channel to effect:"), f.channel);
-    SetNumber(add("FloatControl", FloatDesc(), "Fresnel effect (%):"), f.effect);
-    SetInteger(add("ChoiceControl", ChoiceDesc(BlendChoices, 1), "Surface blend:"), f.blendMode);
-    SetInteger(add("BoolControl", BooleanDesc(), "Limit surface values from 0% to 100%"),
-               f.limitValues);
-    SetNumber(add("FloatControl", FloatDesc(), "Glancing value (%):"), f.glancingValue);
-    SetNumber(add("FloatControl", FloatDesc(), "Normalized value (%):"), f.normalValue);
-    SetNumber(add("FloatControl", FloatDesc(), "Contrast (%):"), f.contrast);
-    SetNumber(add("FloatControl", FloatDesc(), "Bias (%):"), f.bias);
+    PanelBuilder add(panels, panel);
+    add.Popup("Channel to effect:", ChannelChoices.texts, f.channel);
+    add.Number("Fresnel effect (%):", f.effect);
+    add.Choice("Surface blend:", BlendChoices, f.blendMode, 1);
+    add.Flag("Limit surface values from 0% to 100%", f.limitValues);
+    add.Number("Glancing value (%):", f.glancingValue);
+    add.Number("Normalized value (%):", f.normalValue);
+    add.Number("Contrast (%):", f.contrast);
+    add.Number("Bias (%):", f.bias);
 }
 
 void ReadPanel(const PanelServices *panels, PanelId panel, FresnelInstance &f) {
-    ControlWalk walk(panels, panel);
-    f.channel = static_cast<std::uint16_t>(GetInteger(walk.Next()));
-    f.effect = static_cast<float>(GetNumber(walk.Next()));
-    f.blendMode = static_cast<std::uint16_t>(GetInteger(walk.Next()));
-    f.limitValues = GetInteger(walk.Next()) != 0 ? 1 : 0;
-    f.glancingValue = GetNumber(walk.Next());
-    f.normalValue = GetNumber(walk.Next());
-    f.contrast = GetNumber(walk.Next());
-    f.bias = GetNumber(walk.Next());
+    PanelReader read(panels, panel);
+    read.Integer(f.channel);
+    read.Number(f.effect);
+    read.Integer(f.blendMode);
+    read.Flag(f.limitValues);
+    read.Number(f.glancingValue);
+    read.Number(f.normalValue);
+    read.Number(f.contrast);
+    read.Number(f.bias);
 }
 
 }  // namespace

@@ -140,20 +140,17 @@ const char *const ViewChoices[] = {"Front", "Top", "Side", nullptr};
 
 void BuildPanel(const PanelServices *panels, PanelId panel, HostGlobalFunc global,
                 const FTSViewInstance &f) {
-    auto add = [&](const char *type, const ControlDesc *desc, const char *label) {
-        return panels->addControl(panel, type, desc, label);
-    };
-    SetInteger(add("LWListControl", ItemListDesc(global, ItemKindObject), "Control object:"),
-               static_cast<std::int32_t>(f.controlItem));
-    SetInteger(add("PopupControl", ChoiceDesc(ViewChoices), "View:"), f.view);
+    PanelBuilder add(panels, panel);
+    add.ItemList("Control object:", global, ItemKindObject, f.controlItem);
+    add.Popup("View:", ViewChoices, f.view);
 }
 
 void ReadPanel(const PanelServices *panels, PanelId panel, FTSViewInstance &f) {
-    ControlWalk walk(panels, panel);
-    f.controlItem = static_cast<ItemId>(GetInteger(walk.Next()));
+    PanelReader read(panels, panel);
+    read.Integer(f.controlItem);
     // No object chosen: no name, rather than a name of item 0.
     f.controlName = f.controlItem != 0 ? ItemName(Items(), f.controlItem) : TextString();
-    f.view = static_cast<std::uint16_t>(GetInteger(walk.Next()));
+    read.Integer(f.view);
 }
 
 }  // namespace
@@ -170,7 +167,7 @@ std::int32_t ActivateFTSViewShader(std::int32_t version, HostGlobalFunc global, 
     handler.cleanup = DoNothing(handler.cleanup);
     handler.newTime = NewTime;
     handler.evaluate = Evaluate;
-    handler.flags = Flags1038;
+    handler.flags = FlagsColorLuminosityDiffuseAndRays;
     handler.description = Description;
     handler.useItems = UseItems;
     handler.changeID = ChangeFirstId;

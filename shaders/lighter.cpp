@@ -248,7 +248,7 @@ void Evaluate(Instance instance, ShadingSample *sample) {
     sample->specular = 0.0;
 }
 
-std::uint32_t Flags(Instance) { return 12; }
+std::uint32_t Flags(Instance) { return ShaderFlagLuminosity | ShaderFlagDiffuse; }
 
 const char *Description(Instance) { return Title; }
 

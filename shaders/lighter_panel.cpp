@@ -73,21 +73,23 @@ public:
     std::int32_t LastY() const { return GetControlAttribute(last_, ControlY); }
 
     void Text(const char *label, std::int32_t width, const TextString &text, Placement at) {
-        SetText(Add("EditControl", EditDesc(width), label, at), text.text);
+        SetText(Add(ControlTypeEdit, EditDesc(width), label, at), text.text);
     }
     void Float(const char *label, float value, Placement at) {
-        SetNumber(Add("FloatControl", FloatDesc(), label, at), value);
+        SetNumber(Add(ControlTypeFloat, FloatDesc(), label, at), value);
     }
     template <typename T>
     void Number(const char *label, T value, Placement at) {
-        SetInteger(Add("NumControl", IntegerDesc(30), label, at), static_cast<std::int32_t>(value));
+        SetInteger(Add(ControlTypeNumber, IntegerDesc(30), label, at),
+                   static_cast<std::int32_t>(value));
     }
     template <typename T>
     void Flag(const char *label, T value, Placement at) {
-        SetInteger(Add("BoolControl", BooleanDesc(), label, at), static_cast<std::int32_t>(value));
+        SetInteger(Add(ControlTypeBool, BooleanDesc(), label, at),
+                   static_cast<std::int32_t>(value));
     }
     void Rgb(const char *label, const std::uint16_t (&rgb)[3], Placement at) {
-        SetRgb(Add("MiniRGBControl", RgbDesc(), label, at), rgb[0], rgb[1], rgb[2]);
+        SetRgb(Add(ControlTypeRgb, RgbDesc(), label, at), rgb[0], rgb[1], rgb[2]);
     }
 
 private:
@@ -228,7 +230,7 @@ void BuildPanel(LighterPanelContext &context) {
 
     const auto button = [&](const char *label, std::int32_t x, ControlEventFunc pressed) {
         PanelControl *control =
-            builder.Add("ButtonControl", ButtonDesc(15), label, PlacedAt(x, ambientY));
+            builder.Add(ControlTypeButton, ButtonDesc(15), label, PlacedAt(x, ambientY));
         SetControlPointer(control, ControlUserData, &context);
         SetControlCallback(control, ControlEventCallback,
                            reinterpret_cast<void (*)(void)>(pressed));
@@ -237,7 +239,7 @@ void BuildPanel(LighterPanelContext &context) {
     button("Save", 500, SavePressed);
 
     PanelControl *area = builder.Add(
-        "AreaControl", AreaDesc(LighterPreviewSize, LighterPreviewSize), "Preview:", OwnPlace());
+        ControlTypeArea, AreaDesc(LighterPreviewSize, LighterPreviewSize), "Preview:", OwnPlace());
     SetControlPointer(area, ControlUserData, &context);
     SetControlCallback(area, ControlEventCallback,
                        reinterpret_cast<void (*)(void)>(PreviewClicked));
@@ -247,15 +249,14 @@ void BuildPanel(LighterPanelContext &context) {
 
     const LighterPreviewSettings &preview = previewSettings;
     SetNumber(
-        builder.Add("FloatControl", FloatDesc(), "Preview Diffuse:", AlignedAt(225, previewY)),
+        builder.Add(ControlTypeFloat, FloatDesc(), "Preview Diffuse:", AlignedAt(225, previewY)),
         preview.diffuse);
-    SetNumber(builder.Add("FloatControl", FloatDesc(),
+    SetNumber(builder.Add(ControlTypeFloat, FloatDesc(),
                           "Preview Specular:", AlignedAt(225, previewY + 20)),
               preview.specular);
-    SetRgb(
-        builder.Add("MiniRGBControl", RgbDesc(), "Preview Color:", AlignedAt(269, previewY + 40)),
-        preview.color[0], preview.color[1], preview.color[2]);
-    SetInteger(builder.Add("BoolControl", BooleanDesc(), "Checkers", PlacedAt(400, previewY)),
+    SetRgb(builder.Add(ControlTypeRgb, RgbDesc(), "Preview Color:", AlignedAt(269, previewY + 40)),
+           preview.color[0], preview.color[1], preview.color[2]);
+    SetInteger(builder.Add(ControlTypeBool, BooleanDesc(), "Checkers", PlacedAt(400, previewY)),
                preview.checkers);
 }
 
@@ -298,7 +299,7 @@ std::int32_t ActivateLighterInterface(std::int32_t /*version*/, HostGlobalFunc g
     auto *lighter = static_cast<LighterInstance *>(local);
     LighterPanelContext context{lighter, fileRequest, panels, nullptr};
     RunModalPanel(
-        panels, Title, 3,
+        panels, Title, PanelOpenBlocking | PanelOpenCancel,
         [&](PanelId panel) {
             context.panel = panel;
             BuildPanel(context);

@@ -42,7 +42,10 @@ void EvaluateAlpha(Instance, ShadingSample *sample) {
     }
 }
 
-std::uint32_t FlagsAlpha(Instance) { return 1102; }
+// As the other projections, and the transparency too.
+std::uint32_t FlagsAlpha(Instance) {
+    return ColorLuminosityDiffuseAndRays | ShaderFlagTransparency;
+}
 
 const char *Description(Instance) { return Title; }
 const char *DescriptionAlpha(Instance) { return AlphaTitle; }
@@ -68,7 +71,7 @@ std::int32_t ActivateRoderOrShader(std::int32_t version, HostGlobalFunc global, 
                                    void * /*serverData*/) {
     ShaderHandler handler = CommonHandler();
     handler.evaluate = Evaluate;
-    handler.flags = Flags1038;
+    handler.flags = FlagsColorLuminosityDiffuseAndRays;
     handler.description = Description;
     return ActivateHandler(version, global, local, handler);
 }

@@ -358,19 +358,16 @@ const char *Description(Instance) { return Title; }
 // Options panel.
 
 void BuildPanel(const PanelServices *panels, PanelId panel, const PencilFilterInstance &f) {
-    SetInteger(
-        panels->addControl(panel, "BoolControl", BooleanDesc(), "Solid background for lines"),
-        f.solidBackground);
-    SetRgb(panels->addControl(panel, "MiniRGBControl", RgbDesc(), "Background color:"),
-           f.backgroundColor[0], f.backgroundColor[1], f.backgroundColor[2]);
+    PanelBuilder add(panels, panel);
+    add.Flag("Solid background for lines", f.solidBackground);
+    add.Color("Background color:", f.backgroundColor[0], f.backgroundColor[1],
+              f.backgroundColor[2]);
 }
 
 void ReadPanel(const PanelServices *panels, PanelId panel, PencilFilterInstance &f) {
-    ControlWalk walk(panels, panel);
-    f.solidBackground = GetInteger(walk.Next()) != 0 ? 1 : 0;
-    std::int32_t rgb[3];
-    GetRgb(walk.Next(), rgb);
-    for (int i = 0; i < 3; ++i) f.backgroundColor[i] = static_cast<std::uint16_t>(rgb[i] & 0xFFFF);
+    PanelReader read(panels, panel);
+    read.Flag(f.solidBackground);
+    read.Color(f.backgroundColor);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "common/panel_controls.h"
 #include "common/random_wave.h"
 #include "common/record_io.h"
+#include "common/sample_channel.h"
 #include "module/activation.h"
 #include "module/shared_callbacks.h"
 
@@ -26,16 +27,15 @@ PencilSurfaceInstance *AsPencil(Instance instance) {
     return static_cast<PencilSurfaceInstance *>(instance);
 }
 
-// The sample field the control channel selects (any index outside 1 ... 4 acts as luminosity).
-double &ChannelField(ShadingSample *sample, std::int32_t channel) {
-    switch (channel) {
-        case 1: return sample->diffuse;
-        case 2: return sample->specular;
-        case 3: return sample->mirror;
-        case 4: return sample->transparency;
-        default: return sample->luminosity;
-    }
-}
+// The control channels in popup order; any index outside them acts as luminosity.
+constexpr SampleChannel Channels[] = {
+    {"Luminosity", &ShadingSample::luminosity, ShaderFlagLuminosity},
+    {"Diffuse", &ShadingSample::diffuse, ShaderFlagDiffuse},
+    {"Specularity", &ShadingSample::specular, ShaderFlagSpecular},
+    {"Reflectivity", &ShadingSample::mirror, ShaderFlagMirror},
+    {"Transparency", &ShadingSample::transparency, ShaderFlagTransparency},
+};
+constexpr auto ChannelChoices = ChoicesOf(Channels);
 
 // The low byte of a value truncated as the host's processor truncates.
 std::uint8_t TruncatedByte(float value) {
@@ -176,7 +176,7 @@ void Evaluate(Instance instance, ShadingSample *sample) {
     const auto *memory = LookupService<RenderMemoryFuncs>(ServiceRenderMemory);
     const auto *items = LookupService<ItemInfoFuncs>(ServiceItemInfo);
     if (!memory || !items) return;
-    double &channel = ChannelField(sample, p->controlChannel);
+    double &channel = sample->*ChannelAt(Channels, p->controlChannel).field;
 
     // Objects outside the scene render evenly but leave no record.
     if (!ItemExists(&sample->object, items, ItemKindObject)) {
@@ -198,21 +198,12 @@ void Evaluate(Instance instance, ShadingSample *sample) {
 }
 
 std::uint32_t Flags(Instance instance) {
-    switch (AsPencil(instance)->controlChannel) {
-        case 1: return 8;
-        case 2: return 16;
-        case 3: return 32;
-        case 4: return 64;
-        default: return 4;
-    }
+    return ChannelAt(Channels, AsPencil(instance)->controlChannel).flag;
 }
 
 const char *Description(Instance) { return Title; }
 
 // Options panel.
-
-const char *const ChannelChoices[] = {"Luminosity",   "Diffuse",      "Specularity",
-                                      "Reflectivity", "Transparency", nullptr};
 
 float Clamped(float value, float low, float high) {
     if (value > high) value = high;
@@ -220,59 +211,38 @@ float Clamped(float value, float low, float high) {
     return value;
 }
 
-// A percentage from the panel as a fraction (single-precision factor).
-float Fraction(PanelControl *control) { return static_cast<float>(GetNumber(control) * 0.01f); }
-
-void ReadRgbBytes(PanelControl *control, std::uint8_t rgb[3]) {
-    std::int32_t value[3];
-    GetRgb(control, value);
-    for (int i = 0; i < 3; ++i) rgb[i] = static_cast<std::uint8_t>(value[i] & 0xFF);
-}
-
 void BuildPanel(const PanelServices *panels, PanelId panel, const PencilSurfaceInstance &p) {
-    auto add = [&](const char *type, const ControlDesc *desc, const char *label) {
-        return panels->addControl(panel, type, desc, label);
-    };
-    auto addRgb = [&](const char *label, const std::uint8_t rgb[3]) {
-        SetRgb(add("MiniRGBControl", RgbDesc(), label), rgb[0], rgb[1], rgb[2]);
-    };
-    auto addPercent = [&](const char *label, float fraction) {
-        SetNumber(add("FloatControl", FloatDesc(), label), fraction * 100.0f);
-    };
-    auto addFlag = [&](const char *label, std::uint8_t flag) {
-        SetInteger(add("BoolControl", BooleanDesc(), label), flag);
-    };
-    SetInteger(add("PopupControl", ChoiceDesc(ChannelChoices), "Control channel:"),
-               p.controlChannel);
-    addPercent("Nominal value (%):", p.nominalValue);
-    addRgb("Lowlight line color:", p.lowlightLineColor);
-    addRgb("Highlight line color:", p.highlightLineColor);
-    addRgb("Lowlight ambient color:", p.lowlightAmbientColor);
-    addRgb("Highlight ambient color:", p.highlightAmbientColor);
-    addPercent("Scratch contrast increase (%):", p.scratchContrast);
-    addPercent("Image contrast increase (%):", p.imageContrast);
-    addPercent("Brightness bias (%):", p.brightnessBias);
-    addFlag("Compute absolute variation", p.absoluteVariation);
-    addFlag("Leave colored lines bright in dark areas", p.brightColoredLines);
-    addFlag("Draw lines in highlights", p.linesInHighlights);
-    addFlag("Antialiased lines / alternate contrast", p.alternateContrast);
+    PanelBuilder add(panels, panel);
+    add.Popup("Control channel:", ChannelChoices.texts, p.controlChannel);
+    add.Percent("Nominal value (%):", p.nominalValue);
+    add.Color("Lowlight line color:", p.lowlightLineColor);
+    add.Color("Highlight line color:", p.highlightLineColor);
+    add.Color("Lowlight ambient color:", p.lowlightAmbientColor);
+    add.Color("Highlight ambient color:", p.highlightAmbientColor);
+    add.Percent("Scratch contrast increase (%):", p.scratchContrast);
+    add.Percent("Image contrast increase (%):", p.imageContrast);
+    add.Percent("Brightness bias (%):", p.brightnessBias);
+    add.Flag("Compute absolute variation", p.absoluteVariation);
+    add.Flag("Leave colored lines bright in dark areas", p.brightColoredLines);
+    add.Flag("Draw lines in highlights", p.linesInHighlights);
+    add.Flag("Antialiased lines / alternate contrast", p.alternateContrast);
 }
 
 void ReadPanel(const PanelServices *panels, PanelId panel, PencilSurfaceInstance &p) {
-    ControlWalk walk(panels, panel);
-    p.controlChannel = GetInteger(walk.Next());
-    p.nominalValue = Fraction(walk.Next());
-    ReadRgbBytes(walk.Next(), p.lowlightLineColor);
-    ReadRgbBytes(walk.Next(), p.highlightLineColor);
-    ReadRgbBytes(walk.Next(), p.lowlightAmbientColor);
-    ReadRgbBytes(walk.Next(), p.highlightAmbientColor);
-    p.scratchContrast = Clamped(Fraction(walk.Next()), 0.0f, 1.0f);
-    p.imageContrast = Clamped(Fraction(walk.Next()), 0.0f, 1.0f);
-    p.brightnessBias = Clamped(Fraction(walk.Next()), -1.0f, 1.0f);
-    p.absoluteVariation = GetInteger(walk.Next()) != 0 ? 1 : 0;
-    p.brightColoredLines = GetInteger(walk.Next()) != 0 ? 1 : 0;
-    p.linesInHighlights = GetInteger(walk.Next()) != 0 ? 1 : 0;
-    p.alternateContrast = GetInteger(walk.Next()) != 0 ? 1 : 0;
+    PanelReader read(panels, panel);
+    read.Integer(p.controlChannel);
+    p.nominalValue = read.Percent();
+    read.Color(p.lowlightLineColor);
+    read.Color(p.highlightLineColor);
+    read.Color(p.lowlightAmbientColor);
+    read.Color(p.highlightAmbientColor);
+    p.scratchContrast = Clamped(read.Percent(), 0.0f, 1.0f);
+    p.imageContrast = Clamped(read.Percent(), 0.0f, 1.0f);
+    p.brightnessBias = Clamped(read.Percent(), -1.0f, 1.0f);
+    read.Flag(p.absoluteVariation);
+    read.Flag(p.brightColoredLines);
+    read.Flag(p.linesInHighlights);
+    read.Flag(p.alternateContrast);
 }
 
 }  // namespace

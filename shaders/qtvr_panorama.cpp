@@ -79,7 +79,7 @@ std::int32_t ActivateQTVRPanoramaShader(std::int32_t version, HostGlobalFunc glo
     handler.cleanup = DoNothing(handler.cleanup);
     handler.newTime = NewTime;
     handler.evaluate = Evaluate;
-    handler.flags = Flags1038;
+    handler.flags = FlagsColorLuminosityDiffuseAndRays;
     handler.description = Description;
     handler.useItems = ReturnNull(handler.useItems);
     handler.changeID = DoNothing(handler.changeID);

@@ -98,31 +98,25 @@ void Evaluate(Instance instance, ShadingSample *sample) {
     }
 }
 
-std::uint32_t Flags(Instance) { return 14; }
+std::uint32_t Flags(Instance) { return ShaderFlagColor | ShaderFlagLuminosity | ShaderFlagDiffuse; }
 
 const char *Description(Instance) { return Title; }
 
 // Options panel.
 
 void BuildPanel(const PanelServices *panels, PanelId panel, const ShadowBlendInstance &s) {
-    auto add = [&](const char *type, const ControlDesc *desc, const char *label) {
-        return panels->addControl(panel, type, desc, label);
-    };
-    SetNumber(add("FloatControl", FloatDesc(), "Matching light intensity (%):"),
-              s.matchingIntensity);
-    SetNumber(add("FloatControl", FloatDesc(), "Minimum shadow brightness (%):"),
-              s.minimumBrightness);
-    SetRgb(add("MiniRGBControl", RgbDesc(), "Shadow color:"), TruncateToInt32(s.shadowColor[0]),
-           TruncateToInt32(s.shadowColor[1]), TruncateToInt32(s.shadowColor[2]));
+    PanelBuilder add(panels, panel);
+    add.Number("Matching light intensity (%):", s.matchingIntensity);
+    add.Number("Minimum shadow brightness (%):", s.minimumBrightness);
+    add.Color("Shadow color:", TruncateToInt32(s.shadowColor[0]), TruncateToInt32(s.shadowColor[1]),
+              TruncateToInt32(s.shadowColor[2]));
 }
 
 void ReadPanel(const PanelServices *panels, PanelId panel, ShadowBlendInstance &s) {
-    ControlWalk walk(panels, panel);
-    s.matchingIntensity = static_cast<float>(GetNumber(walk.Next()));
-    s.minimumBrightness = static_cast<float>(GetNumber(walk.Next()));
-    std::int32_t rgb[3];
-    GetRgb(walk.Next(), rgb);
-    for (int c = 0; c < 3; ++c) s.shadowColor[c] = static_cast<float>(rgb[c]);
+    PanelReader read(panels, panel);
+    read.Number(s.matchingIntensity);
+    read.Number(s.minimumBrightness);
+    read.Color(s.shadowColor);
 }
 
 }  // namespace

@@ -272,7 +272,9 @@ void Evaluate(Instance instance, ShadingSample *sample) {
 
 std::uint32_t Flags(Instance instance) {
     const SoftReflectionsInstance *s = AsSoftReflections(instance);
-    return s->brightnessToTransparency || s->transparencyFalloff != 0.0f ? 1090 : 1026;
+    const std::uint32_t flags = ShaderFlagColor | ShaderFlagCastsRays;
+    const bool transparency = s->brightnessToTransparency || s->transparencyFalloff != 0.0f;
+    return transparency ? flags | ShaderFlagTransparency : flags;
 }
 
 const char *Description(Instance) { return Title; }
@@ -280,42 +282,33 @@ const char *Description(Instance) { return Title; }
 // Options panel: the numeric fields line up at one column, the check boxes below them.
 
 void BuildPanel(const PanelServices *panels, PanelId panel, const SoftReflectionsInstance &s) {
-    auto aligned = [&](const char *type, const ControlDesc *desc, const char *label) {
-        PanelControl *control = panels->addControl(panel, type, desc, label);
-        AlignControl(control, FieldColumn, 0);
-        return control;
-    };
-    auto add = [&](const char *type, const ControlDesc *desc, const char *label) {
-        return panels->addControl(panel, type, desc, label);
-    };
-    SetNumber(aligned("FloatControl", FloatDesc(), "Reflectivity (%):"), s.reflectivity);
-    SetNumber(aligned("FloatControl", FloatDesc(), "Blur angle:"), s.blurAngle);
-    SetInteger(aligned("NumControl", IntegerDesc(), "Radial samples:"), s.radialSamples);
-    SetInteger(aligned("NumControl", IntegerDesc(), "Angle steps:"), s.angleSteps);
-    SetNumber(aligned("FloatControl", FloatDesc(), "Reflectivity falloff:"), s.reflectivityFalloff);
-    SetNumber(aligned("FloatControl", FloatDesc(), "Transparency falloff:"), s.transparencyFalloff);
-    SetInteger(add("BoolControl", BooleanDesc(), "Jittered sampling"), s.jitteredSampling);
-    SetInteger(add("BoolControl", BooleanDesc(), "Change reflectivity with reflected brightness"),
-               s.brightnessToReflectivity);
-    SetInteger(add("BoolControl", BooleanDesc(), "Change transparency with reflected brightness"),
-               s.brightnessToTransparency);
-    SetInteger(add("BoolControl", BooleanDesc(), "Use traditional Lightwave reflectivity"),
-               s.traditionalReflectivity);
+    PanelBuilder add(panels, panel);
+    add.FieldsAt(FieldColumn);
+    add.Number("Reflectivity (%):", s.reflectivity);
+    add.Number("Blur angle:", s.blurAngle);
+    add.Integer("Radial samples:", s.radialSamples);
+    add.Integer("Angle steps:", s.angleSteps);
+    add.Number("Reflectivity falloff:", s.reflectivityFalloff);
+    add.Number("Transparency falloff:", s.transparencyFalloff);
+    add.FieldsAt(0);
+    add.Flag("Jittered sampling", s.jitteredSampling);
+    add.Flag("Change reflectivity with reflected brightness", s.brightnessToReflectivity);
+    add.Flag("Change transparency with reflected brightness", s.brightnessToTransparency);
+    add.Flag("Use traditional Lightwave reflectivity", s.traditionalReflectivity);
 }
 
 void ReadPanel(const PanelServices *panels, PanelId panel, SoftReflectionsInstance &s) {
-    ControlWalk walk(panels, panel);
-    const auto flag = [&] { return static_cast<std::uint8_t>(GetInteger(walk.Next()) != 0 ? 1 : 0); };
-    s.reflectivity = static_cast<float>(GetNumber(walk.Next()));
-    s.blurAngle = static_cast<float>(GetNumber(walk.Next()));
-    s.radialSamples = static_cast<std::uint16_t>(GetInteger(walk.Next()));
-    s.angleSteps = static_cast<std::uint16_t>(GetInteger(walk.Next()));
-    s.reflectivityFalloff = static_cast<float>(GetNumber(walk.Next()));
-    s.transparencyFalloff = static_cast<float>(GetNumber(walk.Next()));
-    s.jitteredSampling = flag();
-    s.brightnessToReflectivity = flag();
-    s.brightnessToTransparency = flag();
-    s.traditionalReflectivity = flag();
+    PanelReader read(panels, panel);
+    read.Number(s.reflectivity);
+    read.Number(s.blurAngle);
+    read.Integer(s.radialSamples);
+    read.Integer(s.angleSteps);
+    read.Number(s.reflectivityFalloff);
+    read.Number(s.transparencyFalloff);
+    read.Flag(s.jitteredSampling);
+    read.Flag(s.brightnessToReflectivity);
+    read.Flag(s.brightnessToTransparency);
+    read.Flag(s.traditionalReflectivity);
 }
 
 }  // namespace

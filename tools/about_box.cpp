@@ -47,9 +47,9 @@ void LaunchDocumentation(PanelControl *, void *) {
 const char *const AboutLines[] = {"Glimmerkit 1.0", "", "Build Date: Nov 21 1997", nullptr};
 
 void BuildPanel(const PanelServices *panels, PanelId panel) {
-    panels->addControl(panel, "TextControl", LinesDesc(AboutLines), "");
+    panels->addControl(panel, ControlTypeText, LinesDesc(AboutLines), "");
     PanelControl *button =
-        panels->addControl(panel, "ButtonControl", ButtonDesc(), "Online Documentation");
+        panels->addControl(panel, ControlTypeButton, ButtonDesc(), "Online Documentation");
     SetControlCallback(button, ControlEventCallback,
                        reinterpret_cast<void (*)(void)>(&LaunchDocumentation));
 
@@ -81,6 +81,7 @@ std::int32_t ActivateAboutBox(std::int32_t version, HostGlobalFunc global, void 
         return StatusServiceMissing;
     }
     RunModalPanel(
-        panels, Title, 3, [&](PanelId panel) { BuildPanel(panels, panel); }, [](PanelId) {});
+        panels, Title, PanelOpenBlocking | PanelOpenCancel,
+        [&](PanelId panel) { BuildPanel(panels, panel); }, [](PanelId) {});
     return StatusOk;
 }

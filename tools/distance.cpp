@@ -115,25 +115,25 @@ std::int32_t RunMeasure(HostGlobalFunc global) {
     PanelId panel = panels->create(kind.title, nullptr);
     if (!panel) return StatusOk;
     state.panel = panel;
-    panels->addControl(panel, "LWListControl", ItemListDesc(global, kind.firstKind),
+    panels->addControl(panel, ControlTypeItemList, ItemListDesc(global, kind.firstKind),
                        kind.firstList);
     if (kind.secondList) {
-        panels->addControl(panel, "LWListControl", ItemListDesc(global, ItemKindObject),
+        panels->addControl(panel, ControlTypeItemList, ItemListDesc(global, ItemKindObject),
                            kind.secondList);
     }
     // One frame past the last, kept within 32 bits.
     const std::int32_t lastPlusOne = static_cast<std::int32_t>(std::min<std::int64_t>(
         std::int64_t{scene->lastFrame} + 1, std::numeric_limits<std::int32_t>::max()));
     PanelControl *slider = panels->addControl(
-        panel, "SliderControl", SliderDesc(150, scene->firstFrame, lastPlusOne), "Frame ");
+        panel, ControlTypeSlider, SliderDesc(150, scene->firstFrame, lastPlusOne), "Frame ");
     SetControlCallback(slider, ControlEventCallback, AsCallback(&Callbacks<M>::SliderMoved));
     for (const char *label : kind.readouts)
-        panels->addControl(panel, "FloatControl", FloatDesc(), label);
-    panels->addControl(panel, "FloatControl", FloatDesc(), "Absolute distance:");
+        panels->addControl(panel, ControlTypeFloat, FloatDesc(), label);
+    panels->addControl(panel, ControlTypeFloat, FloatDesc(), "Absolute distance:");
 
     SetPanelCallback(panels, panel, PanelDrawCallback, AsCallback(&Callbacks<M>::Draw));
     SetPanelCallback(panels, panel, PanelSecondCallback, AsCallback(&Callbacks<M>::Second));
-    panels->open(panel, 1);
+    panels->open(panel, PanelOpenBlocking);
     panels->destroy(panel);
     state.panel = nullptr;
     return StatusOk;

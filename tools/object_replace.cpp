@@ -141,53 +141,33 @@ constexpr std::int32_t SecondFieldColumn = 275;
 
 void BuildPanel(const PanelServices *panels, PanelId panel, HostGlobalFunc global,
                 const ObjectReplaceInstance &r) {
-    auto add = [&](const char *type, const ControlDesc *desc, const char *label) {
-        return panels->addControl(panel, type, desc, label);
-    };
     auto asInteger = [](std::uint32_t value) { return static_cast<std::int32_t>(value); };
-    SetInteger(add("LWListControl", ItemListDesc(global, ItemKindObject), "Control Object:"),
-               asInteger(r.controlItem));
-    SetInteger(add("PopupControl", ChoiceDesc(AxisChoices), "Control Axis:"),
-               asInteger(r.controlAxis));
-    SetText(add("EditControl", EditDesc(50), "Path:"), r.path.text);
-
-    PanelControl *prefix = add("EditControl", EditDesc(16), "Prefix:");
-    AlignControl(prefix, FieldColumn, 0);
-    SetText(prefix, r.prefix.text);
-    PanelControl *suffix = add("EditControl", EditDesc(16), "Suffix:");
-    AlignControl(suffix, SecondFieldColumn, GetControlAttribute(prefix, ControlY));
-    SetText(suffix, r.suffix.text);
-
-    PanelControl *digits = add("NumControl", IntegerDesc(), "Sequence digits:");
-    AlignControl(digits, FieldColumn, 0);
-    SetInteger(digits, asInteger(r.sequenceDigits));
-    PanelControl *loopStart = add("NumControl", IntegerDesc(), "Loop start:");
-    AlignControl(loopStart, FieldColumn, 0);
-    SetInteger(loopStart, asInteger(r.loopStart));
-    PanelControl *loopEnd = add("NumControl", IntegerDesc(), "Loop end:");
-    AlignControl(loopEnd, SecondFieldColumn, GetControlAttribute(loopStart, ControlY));
-    SetInteger(loopEnd, asInteger(r.loopEnd));
+    PanelBuilder add(panels, panel);
+    add.ItemList("Control Object:", global, ItemKindObject, r.controlItem);
+    add.Popup("Control Axis:", AxisChoices, asInteger(r.controlAxis));
+    add.Edit("Path:", 50, r.path.text);
+    // Prefix and suffix on one row, then the digits, then the loop start and end on one row.
+    add.FieldsAt(FieldColumn);
+    PanelControl *prefix = add.Edit("Prefix:", 16, r.prefix.text);
+    add.NextBeside(prefix, SecondFieldColumn).Edit("Suffix:", 16, r.suffix.text);
+    add.Integer("Sequence digits:", asInteger(r.sequenceDigits));
+    PanelControl *loopStart = add.Integer("Loop start:", asInteger(r.loopStart));
+    PanelControl *loopEnd =
+        add.NextBeside(loopStart, SecondFieldColumn).Integer("Loop end:", asInteger(r.loopEnd));
 
     SetPanelAttribute(panels, panel, PanelHeight, GetControlAttribute(loopEnd, ControlY) + 75);
 }
 
-void ReadText(ControlWalk &walk, TextString &value) {
-    char buffer[TextBufferSize];
-    GetText(walk.Next(), buffer, TextBufferSize);
-    value = buffer;
-}
-
 void ReadPanel(const PanelServices *panels, PanelId panel, ObjectReplaceInstance &r) {
-    ControlWalk walk(panels, panel);
-    auto asUnsigned = [](std::int32_t value) { return static_cast<std::uint32_t>(value); };
-    r.controlItem = asUnsigned(GetInteger(walk.Next()));
-    r.controlAxis = asUnsigned(GetInteger(walk.Next()));
-    ReadText(walk, r.path);
-    ReadText(walk, r.prefix);
-    ReadText(walk, r.suffix);
-    r.sequenceDigits = asUnsigned(GetInteger(walk.Next()));
-    r.loopStart = asUnsigned(GetInteger(walk.Next()));
-    r.loopEnd = asUnsigned(GetInteger(walk.Next()));
+    PanelReader read(panels, panel);
+    read.Integer(r.controlItem);
+    read.Integer(r.controlAxis);
+    read.Text(r.path, TextBufferSize);
+    read.Text(r.prefix, TextBufferSize);
+    read.Text(r.suffix, TextBufferSize);
+    read.Integer(r.sequenceDigits);
+    read.Integer(r.loopStart);
+    read.Integer(r.loopEnd);
 
     // The path is a folder: it ends in a backslash (an empty path stays empty).
     if (!r.path.Empty() && r.path.text[r.path.Length() - 1] != '\\') r.path = r.path.Concat("\\");

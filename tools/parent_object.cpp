@@ -105,13 +105,11 @@ std::int32_t ActivateParentObjectInterface(std::int32_t /*version*/, HostGlobalF
     return RunInterfacePanel(
         global, Title,
         [&](const PanelServices *panels, PanelId panel) {
-            SetInteger(panels->addControl(panel, "LWListControl",
-                                          ItemListDesc(global, ItemKindObject), "Control object:"),
-                       static_cast<std::int32_t>(p->controlItem));
+            PanelBuilder(panels, panel)
+                .ItemList("Control object:", global, ItemKindObject, p->controlItem);
         },
         [&](const PanelServices *panels, PanelId panel) {
-            ControlWalk walk(panels, panel);
-            p->controlItem = static_cast<ItemId>(GetInteger(walk.Next()));
+            PanelReader(panels, panel).Integer(p->controlItem);
             p->controlName = p->controlItem ? ItemName(items, p->controlItem) : TextString();
         });
 }
