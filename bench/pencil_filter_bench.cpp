@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "shaders/pencil_surface.h"
+#include "shaders/pencil_scratch.h"
 #include "standin/frames.h"
 #include "standin/handler.h"
 #include "standin/host.h"

@@ -10,7 +10,7 @@
 #include "common/record_io.h"
 #include "module/activation.h"
 #include "module/shared_callbacks.h"
-#include "shaders/pencil_surface.h"
+#include "shaders/pencil_scratch.h"
 
 namespace {
 

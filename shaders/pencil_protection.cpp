@@ -4,7 +4,7 @@
 #include "common/memory.h"
 #include "module/activation.h"
 #include "module/shared_callbacks.h"
-#include "shaders/pencil_surface.h"
+#include "shaders/pencil_scratch.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "shaders/pencil_filter.h"
-#include "shaders/pencil_surface.h"
+#include "shaders/pencil_scratch.h"
 
 namespace reference {
 

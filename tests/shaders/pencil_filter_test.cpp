@@ -5,7 +5,7 @@
 #include <array>
 #include <cstring>
 
-#include "shaders/pencil_surface.h"
+#include "shaders/pencil_scratch.h"
 #include "standin/frames.h"
 #include "standin/records.h"
 #include "test_host.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "shaders/pencil_surface.h"
+#include "shaders/pencil_scratch.h"
 #include "standin/frame_runner.h"
 #include "test_host.h"
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "shaders/pencil_scratch.h"
 #include "standin/records.h"
 #include "test_host.h"
 
