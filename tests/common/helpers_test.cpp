@@ -47,8 +47,8 @@ TEST_F(Helpers, PlaceAndAlignControls) {
     auto *panels = static_cast<PanelServices *>(HostContext::Global(ServicePanels, 0));
     PanelId panel = panels->create("t", nullptr);
     // A label of ten characters, right-aligned at 120.
-    PanelControl *control = panels->addControl(panel, "FloatControl", FloatDesc(), "0123456789");
-    PanelControl *second = panels->addControl(panel, "FloatControl", FloatDesc(), "x");
+    PanelControl *control = panels->addControl(panel, ControlTypeFloat, FloatDesc(), "0123456789");
+    PanelControl *second = panels->addControl(panel, ControlTypeFloat, FloatDesc(), "x");
     const std::int32_t ownX = GetControlAttribute(second, ControlX);
     PlaceControl(second, 0, 30);
     EXPECT_EQ(GetControlAttribute(second, ControlX), ownX);

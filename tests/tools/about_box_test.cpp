@@ -71,7 +71,7 @@ TEST_F(AboutBox, CentredPanelWithProductLines) {
     const PanelState &panel = *host->panels().LastOpened();
     EXPECT_EQ(panel.title, "Glimmerkit - About Box");
     ASSERT_EQ(panel.controls.size(), 2u);
-    EXPECT_EQ(panel.controls[0]->type, "TextControl");
+    EXPECT_EQ(panel.controls[0]->type, ControlTypeText);
     EXPECT_EQ(panel.controls[0]->label, "");
     EXPECT_EQ(panel.controls[0]->lines,
               (std::vector<std::string>{"Glimmerkit 1.0", "", "Build Date: Nov 21 1997"}));

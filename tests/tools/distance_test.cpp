@@ -30,7 +30,7 @@ protected:
         if (!panel) return readouts;
         EXPECT_EQ(panel->scriptError, "");
         for (const auto &c : panel->controls) {
-            if (c->type == "FloatControl") readouts.push_back(c->number);
+            if (c->type == ControlTypeFloat) readouts.push_back(c->number);
         }
         return readouts;
     }
@@ -65,7 +65,7 @@ TEST_F(Distance, FrameSliderRunsOnePastTheLastFrame) {
                                               Set("Second object:", "Origin"), Set("Frame ", "9")}),
         (std::vector<double>{9, 0, 0, 9}));
     const ControlState &slider = *Panel().controls[2];
-    EXPECT_EQ(slider.type, "SliderControl");
+    EXPECT_EQ(slider.type, ControlTypeSlider);
     EXPECT_EQ(slider.desc.width, 150);
     EXPECT_EQ(slider.desc.minimum, 2);
     EXPECT_EQ(slider.desc.maximum, 9);
