@@ -12,6 +12,7 @@
 #include "standin/host.h"
 #include "standin/module_loader.h"
 #include "standin/panels.h"
+#include "standin/records.h"
 
 extern "C" ModuleHeader _mod_descrip;
 
@@ -52,6 +53,75 @@ protected:
         return {PanelAction::Kind::Press, label, ""};
     }
     static PanelAction Cancel() { return {PanelAction::Kind::Cancel, "", ""}; }
+
+    // What a fresh instance saves: its records and the lengths handed over with them.
+    static void ExpectFreshRecords(const Handler &handler, const std::vector<std::string> &records,
+                                   const std::vector<std::int32_t> &lengths) {
+        OwnedInstance instance(handler, handler.Create());
+        RecordSink sink;
+        const SceneWriter writer = sink.writer();
+        switch (handler.kind()) {
+            case HandlerClass::Shader: handler.shader.save(instance.get(), &writer); break;
+            case HandlerClass::ImageFilter: handler.filter.save(instance.get(), &writer); break;
+            case HandlerClass::ObjReplacement:
+                handler.replacement.save(instance.get(), &writer);
+                break;
+            case HandlerClass::ItemMotion: handler.motion.save(instance.get(), &writer); break;
+        }
+        EXPECT_EQ(sink.records, records);
+        EXPECT_EQ(sink.lengths, lengths);
+    }
+
+    // One row of a stored-record table: the records a fresh instance loads, and what it saves.
+    struct RecordCase {
+        std::vector<std::string> loaded, saved;
+    };
+    // Whether a round trip also copies the loaded instance into a fresh one and saves the copy.
+    enum class AlsoCopied { No, Yes };
+    static void ExpectRoundTrips(const Handler &handler, const std::vector<RecordCase> &cases,
+                                 AlsoCopied copied = AlsoCopied::No) {
+        for (const RecordCase &c : cases) {
+            const std::string what = c.loaded.empty() ? "(none)" : c.loaded[0];
+            OwnedInstance loaded(handler, handler.Create());
+            handler.Load(loaded.get(), c.loaded);
+            EXPECT_EQ(handler.Save(loaded.get()), c.saved) << what;
+            if (copied == AlsoCopied::No) continue;
+            OwnedInstance copy(handler, handler.Create());
+            handler.Copy(loaded.get(), copy.get());
+            EXPECT_EQ(handler.Save(copy.get()), c.saved) << what << " (copied)";
+        }
+    }
+
+    // A control as the panel shows it.
+    struct ExpectedControl {
+        std::string type, label;
+    };
+    // The panel opened last, checked against its title and its controls' types and labels in
+    // order; null (and a failure) when there is none or its controls differ in number.
+    const PanelState *ExpectOpenedPanel(const std::string &title,
+                                        const std::vector<ExpectedControl> &controls) {
+        const PanelState *panel = host->panels().LastOpened();
+        EXPECT_NE(panel, nullptr);
+        if (!panel) return nullptr;
+        EXPECT_EQ(panel->title, title);
+        EXPECT_EQ(panel->controls.size(), controls.size());
+        if (panel->controls.size() != controls.size()) return nullptr;
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            EXPECT_EQ(panel->controls[i]->type, controls[i].type) << i;
+            EXPECT_EQ(panel->controls[i]->label, controls[i].label) << i;
+        }
+        return panel;
+    }
+
+    // The messages shown so far, their kinds and lines in order.
+    void ExpectMessages(const std::vector<HostMessage> &expected,
+                        const std::string &what = "") const {
+        ASSERT_EQ(host->messages.size(), expected.size()) << what;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(host->messages[i].kind, expected[i].kind) << what;
+            EXPECT_EQ(host->messages[i].lines, expected[i].lines) << what;
+        }
+    }
 
     LoadedModule module;
     std::unique_ptr<HostContext> host;

@@ -106,27 +106,16 @@ TEST_F(BrightnessContrast, ProgressEveryTenRows) {
 
 TEST_F(BrightnessContrast, StoredRecords) {
     UseScene(R"({"objects": [{"name": "A"}, {"name": "B"}]})");
-    OwnedInstance instance(filter, filter.Create());
-    RecordSink sink;
-    const SceneWriter writer = sink.writer();
-    filter.filter.save(instance.get(), &writer);
     // Item 0 has no name in this host: empty name lines.
-    EXPECT_EQ(sink.records, (std::vector<std::string>{"", "", "0 0 0 0"}));
-    EXPECT_EQ(sink.lengths, (std::vector<std::int32_t>{0, 0, 64}));
-
-    const struct {
-        std::vector<std::string> records, saved;
-    } cases[] = {
-        {{"B", "A", "1 2 12.5 -0.001"}, {"B", "A", "1 2 12.5 -0.001"}},
-        {{"A", "Ghost", "2 x 5"}, {"A", "", "2 0 0 0"}},  // stops at the unreadable field
-        {{"", "", "0 0 1e-5 1234567"}, {"", "", "0 0 1e-005 1.23457e+006"}},
-        {{"a", "", ""}, {"", "", "0 0 0 0"}},  // names match exactly
-    };
-    for (const auto &c : cases) {
-        OwnedInstance loaded(filter, filter.Create());
-        filter.Load(loaded.get(), c.records);
-        EXPECT_EQ(filter.Save(loaded.get()), c.saved) << c.records[0];
-    }
+    ExpectFreshRecords(filter, {"", "", "0 0 0 0"}, {0, 0, 64});
+    ExpectRoundTrips(filter,
+                     {
+                         {{"B", "A", "1 2 12.5 -0.001"}, {"B", "A", "1 2 12.5 -0.001"}},
+                         // Reading stops at the unreadable field.
+                         {{"A", "Ghost", "2 x 5"}, {"A", "", "2 0 0 0"}},
+                         {{"", "", "0 0 1e-5 1234567"}, {"", "", "0 0 1e-005 1.23457e+006"}},
+                         {{"a", "", ""}, {"", "", "0 0 0 0"}},  // names match exactly
+                     });
 }
 
 TEST_F(BrightnessContrast, CopyLeavesTheNamesAndUseItemsChangeId) {
@@ -174,19 +163,14 @@ TEST_F(BrightnessContrast, PanelShowsAndStoresTheSettings) {
                      {Set("Contrast control object:", "B"), Set("Contrast control axis:", "Z axis"),
                       Set("Constant brightness value (%):", "0.1")}),
         StatusOk);
-    const PanelState *panel = host->panels().LastOpened();
+    const PanelState *panel = ExpectOpenedPanel(
+        "Glimmerkit - Brightness/Contrast", {{ControlTypeItemList, "Brightness control object:"},
+                                             {ControlTypePopup, "Brightness control axis:"},
+                                             {ControlTypeFloat, "Constant brightness value (%):"},
+                                             {ControlTypeItemList, "Contrast control object:"},
+                                             {ControlTypePopup, "Contrast control axis:"},
+                                             {ControlTypeFloat, "Constant contrast value (%):"}});
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->title, "Glimmerkit - Brightness/Contrast");
-    const char *labels[] = {
-        "Brightness control object:", "Brightness control axis:", "Constant brightness value (%):",
-        "Contrast control object:",   "Contrast control axis:",   "Constant contrast value (%):"};
-    const char *types[] = {"LWListControl", "PopupControl", "FloatControl",
-                           "LWListControl", "PopupControl", "FloatControl"};
-    ASSERT_EQ(panel->controls.size(), 6u);
-    for (std::size_t i = 0; i < 6; ++i) {
-        EXPECT_EQ(panel->controls[i]->label, labels[i]);
-        EXPECT_EQ(panel->controls[i]->type, types[i]);
-    }
     EXPECT_EQ(panel->controls[0]->desc.itemKind, ItemKindObject);
     // The float is rounded to 32 bits: 0.1f prints as 0.1.
     EXPECT_EQ(filter.Save(instance.get()), (std::vector<std::string>{"A", "B", "1 2 0.1 -3"}));

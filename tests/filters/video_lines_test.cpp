@@ -127,29 +127,18 @@ TEST_F(VideoLines, ProgressEveryTenRowsBothWays) {
 }
 
 TEST_F(VideoLines, StoredRecord) {
-    OwnedInstance instance(filter, filter.Create());
-    RecordSink sink;
-    const SceneWriter writer = sink.writer();
-    filter.filter.save(instance.get(), &writer);
-    EXPECT_EQ(sink.records, std::vector<std::string>{"1 0 25 0"});
-    EXPECT_EQ(sink.lengths, std::vector<std::int32_t>{64});
-    const struct {
-        const char *record, *saved;
-    } cases[] = {
-        {"0 300 400 65535", "1 300 400 65535"},  // frequency 0 becomes 1; no clamping
-        {"7 3", "7 3 25 0"},
-        {"x 3", "1 0 25 0"},
-        {"4 0x10 3", "4 0 25 0"},    // decimal only: the hexadecimal form is not read as 0
-        {"65537 1 1 1", "1 1 1 1"},  // low 16 bits
-    };
-    for (const auto &c : cases) {
-        OwnedInstance loaded(filter, filter.Create());
-        filter.Load(loaded.get(), {c.record});
-        EXPECT_EQ(filter.Save(loaded.get()), std::vector<std::string>{c.saved}) << c.record;
-        OwnedInstance copy(filter, filter.Create());
-        filter.Copy(loaded.get(), copy.get());
-        EXPECT_EQ(filter.Save(copy.get()), std::vector<std::string>{c.saved});
-    }
+    ExpectFreshRecords(filter, {"1 0 25 0"}, {64});
+    ExpectRoundTrips(filter,
+                     {
+                         // Frequency 0 becomes 1; no clamping.
+                         {{"0 300 400 65535"}, {"1 300 400 65535"}},
+                         {{"7 3"}, {"7 3 25 0"}},
+                         {{"x 3"}, {"1 0 25 0"}},
+                         // Decimal only: the hexadecimal form is not read as 0.
+                         {{"4 0x10 3"}, {"4 0 25 0"}},
+                         {{"65537 1 1 1"}, {"1 1 1 1"}},  // low 16 bits
+                     },
+                     AlsoCopied::Yes);
 }
 
 TEST_F(VideoLines, ServesVersionTwoOnly) {
@@ -176,22 +165,14 @@ TEST_F(VideoLines, PanelShowsAndStoresTheSettings) {
                             Set("Bright variance: ", "300"), Set("Dark variance: ", "65537"),
                             Set("Invert lines", "0"), Set("Soft lines", "1")}),
               StatusOk);
-    const PanelState *panel = host->panels().LastOpened();
+    const PanelState *panel = ExpectOpenedPanel("Glimmerkit - Video lines",
+                                                {{ControlTypeChoice, "Type:"},
+                                                 {ControlTypeNumber, "Line frequency (pixels): "},
+                                                 {ControlTypeNumber, "Bright variance: "},
+                                                 {ControlTypeNumber, "Dark variance: "},
+                                                 {ControlTypeBool, "Invert lines"},
+                                                 {ControlTypeBool, "Soft lines"}});
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->title, "Glimmerkit - Video lines");
-    const char *labels[] = {"Type:",
-                            "Line frequency (pixels): ",
-                            "Bright variance: ",
-                            "Dark variance: ",
-                            "Invert lines",
-                            "Soft lines"};
-    const char *types[] = {"ChoiceControl", "NumControl",  "NumControl",
-                           "NumControl",    "BoolControl", "BoolControl"};
-    ASSERT_EQ(panel->controls.size(), 6u);
-    for (std::size_t i = 0; i < 6; ++i) {
-        EXPECT_EQ(panel->controls[i]->label, labels[i]);
-        EXPECT_EQ(panel->controls[i]->type, types[i]);
-    }
     // Shown as loaded: vertical, 3, 4, 5, invert on, soft off.
     EXPECT_EQ(panel->controls[0]->choices, (std::vector<std::string>{"Horizontal", "Vertical"}));
     // Frequency 0 becomes 1, 300 becomes 255, 65537 keeps its low 16 bits (1).

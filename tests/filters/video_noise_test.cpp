@@ -145,30 +145,19 @@ TEST_F(VideoNoise, StoredRecordsCopyAndItems) {
     UseScene(R"({"objects": [{"name": "A"}, {"name": "B"}]})");
     const ItemId a = host->scene.FindByName(ItemKindObject, "A")->id;
     const ItemId b = host->scene.FindByName(ItemKindObject, "B")->id;
-    OwnedInstance instance(filter, filter.Create());
-    RecordSink sink;
-    const SceneWriter writer = sink.writer();
-    filter.filter.save(instance.get(), &writer);
-    EXPECT_EQ(sink.records, (std::vector<std::string>{"", "0 0 0"}));
-    EXPECT_EQ(sink.lengths, (std::vector<std::int32_t>{0, 64}));
-    EXPECT_EQ(filter.UseItems(instance.get()), nullptr);
+    ExpectFreshRecords(filter, {"", "0 0 0"}, {0, 64});
+    ExpectRoundTrips(filter, {
+                                 {{"B", "2 1 12.5"}, {"B", "2 1 12.5"}},
+                                 {{"Ghost", "1 x 3"}, {"", "1 0 0"}},
+                                 {{"A", "0 7 -1e-7"}, {"A", "0 7 -1e-007"}},
+                                 {{"A"}, {"A", "0 0 0"}},
+                                 // Numbers are decimal: nan and a hexadecimal float are not read.
+                                 {{"A", "1 1 nan"}, {"A", "1 1 0"}},
+                                 {{"A", "2 0 0x1p3"}, {"A", "2 0 0"}},
+                             });
 
-    const struct {
-        std::vector<std::string> records, saved;
-    } cases[] = {
-        {{"B", "2 1 12.5"}, {"B", "2 1 12.5"}},
-        {{"Ghost", "1 x 3"}, {"", "1 0 0"}},
-        {{"A", "0 7 -1e-7"}, {"A", "0 7 -1e-007"}},
-        {{"A"}, {"A", "0 0 0"}},
-        // Numbers are decimal: nan and a hexadecimal float are not read.
-        {{"A", "1 1 nan"}, {"A", "1 1 0"}},
-        {{"A", "2 0 0x1p3"}, {"A", "2 0 0"}},
-    };
-    for (const auto &c : cases) {
-        OwnedInstance loaded(filter, filter.Create());
-        filter.Load(loaded.get(), c.records);
-        EXPECT_EQ(filter.Save(loaded.get()), c.saved) << c.records[0];
-    }
+    OwnedInstance instance(filter, filter.Create());
+    EXPECT_EQ(filter.UseItems(instance.get()), nullptr);
 
     filter.Load(instance.get(), {"A", "2 1 5"});
     OwnedInstance copy(filter, filter.Create());
@@ -191,17 +180,11 @@ TEST_F(VideoNoise, PanelShowsAndStoresTheSettings) {
                             Set("Noise strength control axis:", "Y axis"),
                             Set("Constant noise value (%):", "33.3"), Set("Colored noise", "1")}),
               StatusOk);
-    const PanelState *panel = host->panels().LastOpened();
-    ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->title, "Glimmerkit - Video Noise");
-    const char *labels[] = {"Noise strength control object:", "Noise strength control axis:",
-                            "Constant noise value (%):", "Colored noise"};
-    const char *types[] = {"LWListControl", "PopupControl", "FloatControl", "BoolControl"};
-    ASSERT_EQ(panel->controls.size(), 4u);
-    for (std::size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(panel->controls[i]->label, labels[i]);
-        EXPECT_EQ(panel->controls[i]->type, types[i]);
-    }
+    ExpectOpenedPanel("Glimmerkit - Video Noise",
+                      {{ControlTypeItemList, "Noise strength control object:"},
+                       {ControlTypePopup, "Noise strength control axis:"},
+                       {ControlTypeFloat, "Constant noise value (%):"},
+                       {ControlTypeBool, "Colored noise"}});
     EXPECT_EQ(filter.Save(instance.get()), (std::vector<std::string>{"A", "1 1 33.3"}));
 
     EXPECT_EQ(RunInterface("ImageFilterInterface", Server, instance.get(),

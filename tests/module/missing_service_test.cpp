@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 
 #include "handler_cycle.h"
@@ -29,42 +30,80 @@ constexpr char MatrixScene[] = R"({
 const std::set<std::string> None;
 const std::set<std::string> Items{ServiceItemInfo};
 
-// One handler row: the records its instance loads, the services without which its evaluate or
-// process must leave the sample, frame, query or motion untouched, and whether two runs give
-// the same result (module-wide random state makes some differ).
+// One handler server: the records its instance loads, the services without which its evaluate
+// or process must leave the sample, frame, query or motion untouched, and how it behaves
+// otherwise. The named setters give the cases that differ from the usual.
 struct HandlerCase {
-    int row;
+    const char *className;
+    const char *server;
     std::vector<std::string> records;
     std::set<std::string> needs;
-    bool versionTwoOnly = false;
-    bool repeatable = true;
-    int preparedBy = -1;  // a row whose cycle runs first (the pencil passes share a block)
+    bool versionTwoOnly = false;       // refuses activation version 3
+    bool repeatable = true;            // false: module-wide random state makes two runs differ
+    const char *preparedBy = nullptr;  // a shader of this name whose cycle runs first
     // Services whose absence leaves the outcome open (only: no crash, nothing shown).
     std::set<std::string> open = {};
+
+    HandlerCase VersionTwoOnly() const {
+        HandlerCase c = *this;
+        c.versionTwoOnly = true;
+        return c;
+    }
+    HandlerCase Unrepeatable() const {
+        HandlerCase c = *this;
+        c.repeatable = false;
+        return c;
+    }
+    HandlerCase PreparedBy(const char *shader) const {
+        HandlerCase c = *this;
+        c.preparedBy = shader;
+        return c;
+    }
+    HandlerCase OpenWithout(std::set<std::string> services) const {
+        HandlerCase c = *this;
+        c.open = std::move(services);
+        return c;
+    }
 };
 
 // Replacement files that exist: drop001.lwo and drop002.lwo.
 const std::string ReplaceFolder = std::string(GLIMMER_TEST_DATA) + "/replace/";
 
+// The pencil passes share a block that the surface pass creates.
+constexpr char PencilShader[] = "Glimmerkit_PencilShader";
+
 const HandlerCase HandlerCases[] = {
     // x = 40 looped over 1 ... 2: (40 mod 2) + 1 = 1.
-    {0, {ReplaceFolder, "drop", ".lwo", "Box", "0 3 1 2"}, Items},
-    {2, {"Box", "", "0 0 0 0"}, Items},
-    {4, {}, None, true},
-    {6, {"", "0 0 50"}, Items, false, false},
-    {11, {}, Items},
-    {12, {std::string("Box\n0")}, {ServiceItemInfo, ServiceSceneInfo}},
-    {14, {}, None},
-    {16, {}, {ServiceItemInfo, ServiceSceneInfo}},
-    {17, {}, Items, false, false},
-    {21, {"Box"}, Items},
-    {23, {}, Items, true},
+    {"ObjReplacementHandler",
+     "Glimmerkit_ObjectReplace",
+     {ReplaceFolder, "drop", ".lwo", "Box", "0 3 1 2"},
+     Items},
+    {"ImageFilterHandler", "Glimmerkit_Brightness/Contrast", {"Box", "", "0 0 0 0"}, Items},
+    HandlerCase{"ImageFilterHandler", "Glimmerkit_VideoLines", {}, None}.VersionTwoOnly(),
+    HandlerCase{"ImageFilterHandler", "Glimmerkit_VideoNoise", {"", "0 0 50"}, Items}
+        .Unrepeatable(),
+    {"ShaderHandler", "Glimmerkit_RoderOr", {}, Items},
+    {"ShaderHandler",
+     "Glimmerkit_FTSView",
+     {std::string("Box\n0")},
+     {ServiceItemInfo, ServiceSceneInfo}},
+    {"ShaderHandler", "Glimmerkit_Fresnel", {}, None},
+    {"ShaderHandler", "Glimmerkit_QTVRPanorama", {}, {ServiceItemInfo, ServiceSceneInfo}},
+    HandlerCase{"ShaderHandler", "Glimmerkit_SoftReflections", {}, Items}.Unrepeatable(),
+    {"ItemMotionHandler", "Glimmerkit_ParentObject", {"Box"}, Items},
+    HandlerCase{"ShaderHandler", "Glimmerkit_ShadowBlend", {}, Items}.VersionTwoOnly(),
     // Without the scene info the frame size is unknown; the block is still used within bounds.
-    {25, {}, {ServiceItemInfo, ServiceRenderMemory}, false, true, -1, {ServiceSceneInfo}},
-    {27, {}, {ServiceRenderMemory}, true, true, 25},
-    {29, {}, {ServiceItemInfo, ServiceRenderMemory}, false, true, 25, {ServiceSceneInfo}},
-    {30, {}, {ServiceItemInfo, ServiceLightInfo}},
-    {32, {}, Items},
+    HandlerCase{"ShaderHandler", PencilShader, {}, {ServiceItemInfo, ServiceRenderMemory}}
+        .OpenWithout({ServiceSceneInfo}),
+    HandlerCase{"ImageFilterHandler", PencilShader, {}, {ServiceRenderMemory}}
+        .VersionTwoOnly()
+        .PreparedBy(PencilShader),
+    HandlerCase{
+        "ShaderHandler", "Glimmerkit_PencilProtection", {}, {ServiceItemInfo, ServiceRenderMemory}}
+        .PreparedBy(PencilShader)
+        .OpenWithout({ServiceSceneInfo}),
+    {"ShaderHandler", "Glimmerkit_Lighter", {}, {ServiceItemInfo, ServiceLightInfo}},
+    {"ShaderHandler", "Glimmerkit_RoderOr_Alpha", {}, Items},
 };
 
 std::vector<double> SampleValues(const ShadingSample &s) {
@@ -103,7 +142,10 @@ protected:
         }
     }
 
-    const ServerRow &At(int row) const { return module.rows().at(row); }
+    // "class server", to name a case in failure messages.
+    static std::string Named(const char *className, const char *server) {
+        return std::string(className) + " " + server;
+    }
 
     // What a cycle leaves when the handler cannot work: its inputs as they came in.
     CycleOutcome Untouched(const Handler &handler) {
@@ -128,10 +170,13 @@ protected:
 
 TEST_F(MissingService, TheCasesCoverEveryRow) {
     ASSERT_EQ(module.rows().size(), 34u);
-    std::set<int> handlers;
-    for (const HandlerCase &c : HandlerCases) handlers.insert(c.row);
+    std::set<std::string> handlers;
+    for (const HandlerCase &c : HandlerCases) handlers.insert(Named(c.className, c.server));
+    EXPECT_EQ(handlers.size(), std::size(HandlerCases));
     for (const ServerRow &row : module.rows()) {
-        EXPECT_EQ(handlers.count(row.row), HandlerClassNamed(row.className) ? 1u : 0u) << row.row;
+        EXPECT_EQ(handlers.count(row.className + " " + row.serverName),
+                  HandlerClassNamed(row.className) ? 1u : 0u)
+            << row.row;
     }
 }
 
@@ -143,24 +188,26 @@ TEST_F(MissingService, HandlerActivationTakesItsVersionsWhateverIsWithdrawn) {
                 ShaderHandler record{};  // the largest record: room for every class's slots
                 const std::int32_t expected =
                     version == 1 || (version == 3 && c.versionTwoOnly) ? 1 : 0;
-                EXPECT_EQ(At(c.row).activate(version, HostContext::Global, &record, nullptr),
-                          expected)
-                    << c.row << " v" << version << " without " << service;
-                EXPECT_EQ(record.create != nullptr, expected == 0) << c.row << " v" << version;
+                const ServerRow &row = Row(c.className, c.server);
+                EXPECT_EQ(row.activate(version, HostContext::Global, &record, nullptr), expected)
+                    << Named(c.className, c.server) << " v" << version << " without " << service;
+                EXPECT_EQ(record.create != nullptr, expected == 0)
+                    << Named(c.className, c.server) << " v" << version;
             }
-            EXPECT_TRUE(host->messages.empty()) << c.row;
+            EXPECT_TRUE(host->messages.empty()) << Named(c.className, c.server);
         }
     }
 }
 
 TEST_F(MissingService, HandlersLeaveTheirWorkUntouchedWithoutWhatTheyNeed) {
     for (const HandlerCase &c : HandlerCases) {
-        const Handler handler(module, At(c.row));
+        const std::string name = Named(c.className, c.server);
+        const Handler handler(module, Row(c.className, c.server));
         // A fresh host, the preparing row's cycle, then this row's with the service withdrawn
         // once the instance is loaded.
         const auto run = [&](const std::string &service, CycleOutcome *untouched) {
             FreshHost("");
-            if (c.preparedBy >= 0) RunHandlerCycle(Handler(module, At(c.preparedBy)), {});
+            if (c.preparedBy) RunHandlerCycle(HandlerOf("ShaderHandler", c.preparedBy), {});
             if (untouched) *untouched = Untouched(handler);
             return RunHandlerCycle(handler, c.records, [&] {
                 if (!service.empty()) host->Withdraw(service);
@@ -168,31 +215,31 @@ TEST_F(MissingService, HandlersLeaveTheirWorkUntouchedWithoutWhatTheyNeed) {
         };
         CycleOutcome untouchedOutcome;
         const CycleOutcome baseline = run("", &untouchedOutcome);
-        ASSERT_TRUE(baseline.created) << c.row;
+        ASSERT_TRUE(baseline.created) << name;
         const std::vector<double> untouched = Produced(untouchedOutcome);
         // The row's records give it work to do, so that "untouched" means something.
         if (!c.needs.empty()) {
-            EXPECT_NE(Produced(baseline), untouched) << "row " << c.row << " does nothing";
+            EXPECT_NE(Produced(baseline), untouched) << name << " does nothing";
         }
         for (const std::string &service : HostContext::ServiceNames()) {
             const CycleOutcome outcome = run(service, nullptr);
             if (c.open.count(service)) {
                 // Only that it ran and showed nothing.
             } else if (c.needs.count(service)) {
-                EXPECT_EQ(Produced(outcome), untouched) << c.row << " without " << service;
+                EXPECT_EQ(Produced(outcome), untouched) << name << " without " << service;
             } else if (c.repeatable) {
-                EXPECT_EQ(Produced(outcome), Produced(baseline)) << c.row << " without " << service;
+                EXPECT_EQ(Produced(outcome), Produced(baseline)) << name << " without " << service;
             } else {
-                EXPECT_NE(Produced(outcome), untouched) << c.row << " without " << service;
+                EXPECT_NE(Produced(outcome), untouched) << name << " without " << service;
             }
-            EXPECT_TRUE(host->messages.empty()) << c.row << " without " << service;
+            EXPECT_TRUE(host->messages.empty()) << name << " without " << service;
         }
     }
 }
 
 TEST_F(MissingService, ParentObjectNeitherReadsNorWritesWithoutItemInfo) {
     FreshHost(ServiceItemInfo);
-    const Handler handler(module, At(21));
+    const Handler handler = HandlerOf("ItemMotionHandler", "Glimmerkit_ParentObject");
     Instance instance = handler.Create();
     OwnedInstance owned(handler, instance);
     handler.Load(instance, {"Box"});
@@ -204,31 +251,44 @@ TEST_F(MissingService, ParentObjectNeitherReadsNorWritesWithoutItemInfo) {
 
 TEST_F(MissingService, InterfacesReportAndLeaveTheInstanceAsItWas) {
     struct InterfaceCase {
-        int row;
+        const char *className;
+        const char *server;
         std::vector<std::string> records;  // of the paired handler
         std::set<std::string> needs;       // beyond "Info Messages" and "LWPanelServices"
         bool shortPanelsLine = false;      // the second line without its five blanks
+
+        InterfaceCase WithShortPanelsLine() const {
+            InterfaceCase c = *this;
+            c.shortPanelsLine = true;
+            return c;
+        }
     };
     const InterfaceCase cases[] = {
-        {1, {"C:\\obj\\", "drop", ".lwo", "Box", "0 3 0 0"}, None},
-        {3, {"Box", "", "0 0 0 0"}, {DrawFuncsName}},
-        {5, {}, None},
-        {7, {}, {DrawFuncsName}},
-        {13, {std::string("Box\n1")}, {DrawFuncsName}},
-        {15, {}, None},
-        {18, {}, None},
-        {22, {"Box"}, None},
-        {24, {}, None, true},
-        {26, {}, None},
-        {28, {}, None},
-        {31, {}, {ServiceFileRequest}},
+        {"ObjReplacementInterface",
+         "Glimmerkit_ObjectReplace",
+         {"C:\\obj\\", "drop", ".lwo", "Box", "0 3 0 0"},
+         None},
+        {"ImageFilterInterface",
+         "Glimmerkit_Brightness/Contrast",
+         {"Box", "", "0 0 0 0"},
+         {DrawFuncsName}},
+        {"ImageFilterInterface", "Glimmerkit_VideoLines", {}, None},
+        {"ImageFilterInterface", "Glimmerkit_VideoNoise", {}, {DrawFuncsName}},
+        {"ShaderInterface", "Glimmerkit_FTSView", {std::string("Box\n1")}, {DrawFuncsName}},
+        {"ShaderInterface", "Glimmerkit_Fresnel", {}, None},
+        {"ShaderInterface", "Glimmerkit_SoftReflections", {}, None},
+        {"ItemMotionInterface", "Glimmerkit_ParentObject", {"Box"}, None},
+        InterfaceCase{"ShaderInterface", "Glimmerkit_ShadowBlend", {}, None}.WithShortPanelsLine(),
+        {"ShaderInterface", PencilShader, {}, None},
+        {"ImageFilterInterface", PencilShader, {}, None},
+        {"ShaderInterface", "Glimmerkit_Lighter", {}, {ServiceFileRequest}},
     };
     for (const InterfaceCase &c : cases) {
-        const int handlerRow = c.row - 1;  // each interface follows its handler
+        const std::string handlerClass = HandlerClassOf(c.className);
         for (const std::string &service : HostContext::ServiceNames()) {
             for (bool cancel : {true, false}) {
                 FreshHost(service);
-                const Handler handler(module, At(handlerRow));
+                const Handler handler = HandlerOf(handlerClass, c.server);
                 Instance instance = handler.Create();
                 OwnedInstance owned(handler, instance);
                 handler.Load(instance, c.records);
@@ -236,8 +296,8 @@ TEST_F(MissingService, InterfacesReportAndLeaveTheInstanceAsItWas) {
                 host->panels().script =
                     cancel ? std::vector<PanelAction>{Cancel()} : std::vector<PanelAction>{};
                 const std::int32_t status =
-                    At(c.row).activate(3, HostContext::Global, instance, nullptr);
-                const std::string what = std::to_string(c.row) + " without " + service;
+                    Row(c.className, c.server).activate(3, HostContext::Global, instance, nullptr);
+                const std::string what = Named(c.className, c.server) + " without " + service;
 
                 std::vector<HostMessage> expected;
                 if (service == ServicePanels) {
@@ -250,11 +310,7 @@ TEST_F(MissingService, InterfacesReportAndLeaveTheInstanceAsItWas) {
                 }
                 const bool refused = service == ServiceMessages || !expected.empty();
                 EXPECT_EQ(status, refused ? StatusServiceMissing : StatusOk) << what;
-                ASSERT_EQ(host->messages.size(), expected.size()) << what;
-                for (std::size_t i = 0; i < expected.size(); ++i) {
-                    EXPECT_EQ(host->messages[i].kind, expected[i].kind) << what;
-                    EXPECT_EQ(host->messages[i].lines, expected[i].lines) << what;
-                }
+                ExpectMessages(expected, what);
                 if (refused) {
                     EXPECT_TRUE(host->panels().panels.empty()) << what;
                 }
@@ -278,22 +334,26 @@ TEST_F(MissingService, GenericCommandsReportAndLeaveNoFilesBehind) {
         "(delta)\r\n";
 
     struct GenericCase {
-        int row;
+        const char *server;                    // a LayoutGeneric server
         std::set<std::string> refusedWithout;  // status 2 without these (and no panel)
         std::string output;                    // the file the command writes, if any
         std::vector<std::string> doneMessage;  // the information shown at the end
     };
+    constexpr char AboutBox[] = "Glimmerkit_AboutBox";
     const GenericCase cases[] = {
         // The measurers' slider range comes from the scene info.
-        {8, {ServiceMessages, ServicePanels, ServiceSceneInfo}, "", {}},
-        {9, {ServiceMessages, ServicePanels, ServiceSceneInfo}, "", {}},
-        {10, {ServiceMessages, ServicePanels, ServiceSceneInfo}, "", {}},
-        {19, {ServiceItemInfo, ServiceSceneInfo}, written, {"File written successfully."}},
-        {20,
+        {"Glimmerkit_ObjectDistance", {ServiceMessages, ServicePanels, ServiceSceneInfo}, "", {}},
+        {"Glimmerkit_CameraDistance", {ServiceMessages, ServicePanels, ServiceSceneInfo}, "", {}},
+        {"Glimmerkit_LightDistance", {ServiceMessages, ServicePanels, ServiceSceneInfo}, "", {}},
+        {"Glimmerkit_VistaScriptWrite",
+         {ServiceItemInfo, ServiceSceneInfo},
+         written,
+         {"File written successfully."}},
+        {"Glimmerkit_VistaScriptRead",
          {ServiceFileRequest, ServiceMessages},
          motion,
          {"Translation successful!  Output file:", motion}},
-        {33, {ServiceMessages, ServicePanels, ServiceFileRequest}, "", {}},
+        {AboutBox, {ServiceMessages, ServicePanels, ServiceFileRequest}, "", {}},
     };
     for (const GenericCase &c : cases) {
         for (const std::string &service : HostContext::ServiceNames()) {
@@ -305,24 +365,21 @@ TEST_F(MissingService, GenericCommandsReportAndLeaveNoFilesBehind) {
             std::remove(written.c_str());
             std::remove(motion.c_str());
             const std::int32_t status =
-                At(c.row).activate(3, HostContext::Global, nullptr, nullptr);
-            const std::string what = std::to_string(c.row) + " without " + service;
+                Row("LayoutGeneric", c.server).activate(3, HostContext::Global, nullptr, nullptr);
+            const std::string what = std::string(c.server) + " without " + service;
 
             const bool refused = c.refusedWithout.count(service) > 0;
             EXPECT_EQ(status, refused ? StatusServiceMissing : StatusOk) << what;
             std::vector<HostMessage> expected;
             if (refused && service == ServicePanels) {
                 expected.push_back({"error", {PanelsMissing[0], PanelsMissing[1]}});
-            } else if (refused && service == ServiceFileRequest && c.row == 33) {
+            } else if (refused && service == ServiceFileRequest &&
+                       std::string(c.server) == AboutBox) {
                 expected.push_back({"error", {"Unable to activate file requestor"}});
             } else if (!refused && !c.doneMessage.empty() && service != ServiceMessages) {
                 expected.push_back({"info", c.doneMessage});
             }
-            ASSERT_EQ(host->messages.size(), expected.size()) << what;
-            for (std::size_t i = 0; i < expected.size(); ++i) {
-                EXPECT_EQ(host->messages[i].kind, expected[i].kind) << what;
-                EXPECT_EQ(host->messages[i].lines, expected[i].lines) << what;
-            }
+            ExpectMessages(expected, what);
             if (refused) {
                 EXPECT_TRUE(host->panels().panels.empty()) << what;
             }

@@ -117,31 +117,14 @@ TEST_F(Fresnel, ChannelChoosesTheFieldAndTheFlags) {
 }
 
 TEST_F(Fresnel, StoredRecordRoundTripsAndLoadsAsFarAsItReads) {
-    Instance instance = shader.Create();
-    OwnedInstance owned(shader, instance);
-    RecordSink sink;
-    const SceneWriter writer = sink.writer();
-    shader.shader.save(instance, &writer);
-    ASSERT_EQ(sink.records.size(), 1u);
-    EXPECT_EQ(sink.records[0], "0 100 0 0 0 0 0 0 100");
-    EXPECT_EQ(sink.lengths[0], 128);
-
-    const struct {
-        const char *record;
-        const char *saved;
-    } cases[] = {
-        {"0 100", "0 100 0 0 0 0 0 0 100"},
-        {"", "0 100 0 0 0 0 0 0 100"},
-        {"abc 5", "0 100 0 0 0 0 0 0 100"},
-        {"1 2 3 4 0.5 2 3 7 50", "1 2 3 4 0.5 2 3 1 50"},
-        {"1.5e-5 2e6 x", "1.5e-005 2e+006 0 0 0 0 0 0 100"},
-    };
-    for (const auto &c : cases) {
-        Instance loaded = shader.Create();
-        OwnedInstance ownedLoaded(shader, loaded);
-        shader.Load(loaded, {c.record});
-        EXPECT_EQ(shader.Save(loaded), std::vector<std::string>{c.saved}) << c.record;
-    }
+    ExpectFreshRecords(shader, {"0 100 0 0 0 0 0 0 100"}, {128});
+    ExpectRoundTrips(shader, {
+                                 {{"0 100"}, {"0 100 0 0 0 0 0 0 100"}},
+                                 {{""}, {"0 100 0 0 0 0 0 0 100"}},
+                                 {{"abc 5"}, {"0 100 0 0 0 0 0 0 100"}},
+                                 {{"1 2 3 4 0.5 2 3 7 50"}, {"1 2 3 4 0.5 2 3 1 50"}},
+                                 {{"1.5e-5 2e6 x"}, {"1.5e-005 2e+006 0 0 0 0 0 0 100"}},
+                             });
 }
 
 TEST_F(Fresnel, PanelStoresEveryControlOnAccept) {
@@ -152,14 +135,16 @@ TEST_F(Fresnel, PanelStoresEveryControlOnAccept) {
               StatusOk);
     EXPECT_EQ(shader.Save(instance), std::vector<std::string>{"0 100 250 0 0 0 0 0 100"});
 
-    const PanelState *panel = host->panels().LastOpened();
+    const PanelState *panel = ExpectOpenedPanel(
+        "Glimmerkit - Fresnel shader", {{ControlTypePopup, "Channel to effect:"},
+                                        {ControlTypeFloat, "Fresnel effect (%):"},
+                                        {ControlTypeChoice, "Surface blend:"},
+                                        {ControlTypeBool, "Limit surface values from 0% to 100%"},
+                                        {ControlTypeFloat, "Glancing value (%):"},
+                                        {ControlTypeFloat, "Normalized value (%):"},
+                                        {ControlTypeFloat, "Contrast (%):"},
+                                        {ControlTypeFloat, "Bias (%):"}});
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->title, "Glimmerkit - Fresnel shader");
-    const char *labels[] = {"Channel to effect:",   "Fresnel effect (%):", "Surface blend:",
-                            "Limit surface values from 0% to 100%", "Glancing value (%):",
-                            "Normalized value (%):", "Contrast (%):",      "Bias (%):"};
-    ASSERT_EQ(panel->controls.size(), 8u);
-    for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(panel->controls[i]->label, labels[i]);
     EXPECT_EQ(panel->controls[2]->desc.choiceFlag, 1);
 
     EXPECT_EQ(RunInterface("ShaderInterface", "Glimmerkit_Fresnel", instance,

@@ -132,14 +132,7 @@ TEST_F(FTSView, StoredNameResolvesToTheFirstExactMatch) {
 }
 
 TEST_F(FTSView, StoredRecordKeepsTheNameWithoutAnObject) {
-    Instance instance = shader.Create();
-    OwnedInstance owned(shader, instance);
-    RecordSink sink;
-    const SceneWriter writer = sink.writer();
-    shader.shader.save(instance, &writer);
-    ASSERT_EQ(sink.records.size(), 1u);
-    EXPECT_EQ(sink.records[0], "\n0");
-    EXPECT_EQ(sink.lengths[0], 256);
+    ExpectFreshRecords(shader, {"\n0"}, {256});
 
     const struct {
         const char *record, *saved;
@@ -214,16 +207,12 @@ TEST_F(FTSView, PanelChoosesObjectAndView) {
     OwnedInstance owned(shader, instance);
     shader.Load(instance, {"Box\n2"});
     EXPECT_EQ(RunInterface("ShaderInterface", Server, instance, {Cancel()}), StatusOk);
-    const PanelState *panel = host->panels().LastOpened();
+    const PanelState *panel =
+        ExpectOpenedPanel("Glimmerkit - Front/Top/Side View",
+                          {{ControlTypeItemList, "Control object:"}, {ControlTypePopup, "View:"}});
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->title, "Glimmerkit - Front/Top/Side View");
-    ASSERT_EQ(panel->controls.size(), 2u);
-    EXPECT_EQ(panel->controls[0]->type, "LWListControl");
-    EXPECT_EQ(panel->controls[0]->label, "Control object:");
     EXPECT_EQ(panel->controls[0]->desc.itemKind, ItemKindObject);
     EXPECT_EQ(panel->controls[0]->desc.global, &HostContext::Global);
-    EXPECT_EQ(panel->controls[1]->type, "PopupControl");
-    EXPECT_EQ(panel->controls[1]->label, "View:");
     EXPECT_EQ(panel->controls[1]->choices, (std::vector<std::string>{"Front", "Top", "Side"}));
     EXPECT_EQ(panel->controls[1]->integer, 2);
     // The stored name was resolved when the panel opened: the list shows the first Box.
@@ -252,8 +241,7 @@ TEST_F(FTSView, PanelNeedsDrawingFunctions) {
     OwnedInstance owned(shader, instance);
     host->Withdraw(DrawFuncsName);
     EXPECT_EQ(RunInterface("ShaderInterface", Server, instance), StatusServiceMissing);
-    ASSERT_EQ(host->messages.size(), 1u);
-    EXPECT_EQ(host->messages[0].lines, std::vector<std::string>{"Unable to activate panel DRAWFUNCS!"});
+    ExpectMessages({{"error", {"Unable to activate panel DRAWFUNCS!"}}});
     EXPECT_EQ(host->panels().LastOpened(), nullptr);
     host->Withdraw(ServicePanels);
     EXPECT_EQ(RunInterface("ShaderInterface", Server, instance), StatusServiceMissing);

@@ -216,27 +216,13 @@ TEST_F(PencilFilter, JobLargerThanTheBlockTreatsTheRestAsRecordless) {
 }
 
 TEST_F(PencilFilter, StoredSettings) {
-    Instance instance = filter.Create();
-    OwnedInstance owned(filter, instance);
-    RecordSink sink;
-    const SceneWriter writer = sink.writer();
-    filter.filter.save(instance, &writer);
-    EXPECT_EQ(sink.records, std::vector<std::string>{"255 255 255 0"});
-    EXPECT_EQ(sink.lengths, std::vector<std::int32_t>{24});
-
-    const struct {
-        const char *record;
-        const char *saved;
-    } cases[] = {{"1 2 3 7", "1 2 3 1"},
-                 {"70000 0 0 0", "4464 0 0 0"},
-                 {"9 x", "9 255 255 0"},
-                 {"", "255 255 255 0"}};
-    for (const auto &c : cases) {
-        Instance loaded = filter.Create();
-        OwnedInstance ownedLoaded(filter, loaded);
-        filter.Load(loaded, {c.record});
-        EXPECT_EQ(filter.Save(loaded), std::vector<std::string>{c.saved}) << c.record;
-    }
+    ExpectFreshRecords(filter, {"255 255 255 0"}, {24});
+    ExpectRoundTrips(filter, {
+                                 {{"1 2 3 7"}, {"1 2 3 1"}},
+                                 {{"70000 0 0 0"}, {"4464 0 0 0"}},
+                                 {{"9 x"}, {"9 255 255 0"}},
+                                 {{""}, {"255 255 255 0"}},
+                             });
 }
 
 TEST_F(PencilFilter, ServesVersionTwoOnlyAndCopiesNothing) {
@@ -265,12 +251,9 @@ TEST_F(PencilFilter, PanelStoresBackgroundOnAccept) {
                   "ImageFilterInterface", "Glimmerkit_PencilShader", instance,
                   {Set("Solid background for lines", "2"), Set("Background color:", "65537,-1,7")}),
               StatusOk);
-    const PanelState *panel = host->panels().LastOpened();
-    ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->title, "Glimmerkit - Pencil Shader");
-    ASSERT_EQ(panel->controls.size(), 2u);
-    EXPECT_EQ(panel->controls[0]->type, "BoolControl");
-    EXPECT_EQ(panel->controls[1]->type, "MiniRGBControl");
+    ExpectOpenedPanel(
+        "Glimmerkit - Pencil Shader",
+        {{ControlTypeBool, "Solid background for lines"}, {ControlTypeRgb, "Background color:"}});
     EXPECT_EQ(filter.Save(instance), std::vector<std::string>{"1 65535 7 1"});
 
     EXPECT_EQ(RunInterface("ImageFilterInterface", "Glimmerkit_PencilShader", instance,

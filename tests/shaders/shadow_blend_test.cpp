@@ -146,34 +146,18 @@ TEST_F(ShadowBlend, AcceptsVersionTwoOnly) {
 }
 
 TEST_F(ShadowBlend, StoredRecordEndsEachNumberWithASpace) {
-    Instance instance = shader.Create();
-    OwnedInstance owned(shader, instance);
-    RecordSink sink;
-    const SceneWriter writer = sink.writer();
-    shader.shader.save(instance, &writer);
-    ASSERT_EQ(sink.records.size(), 1u);
-    EXPECT_EQ(sink.records[0], "100 25 0 0 0 ");
-    EXPECT_EQ(sink.lengths[0], 64);
-
-    const struct {
-        const char *record, *saved;
-    } cases[] = {
-        {"150 10.5 12 34 56", "150 10.5 12 34 56 "},
-        {"80 5", "80 5 0 0 0 "},
-        {"x 5", "100 25 0 0 0 "},
-    };
-    for (const auto &c : cases) {
-        Instance loaded = shader.Create();
-        OwnedInstance ownedLoaded(shader, loaded);
-        shader.Load(loaded, {c.record});
-        EXPECT_EQ(shader.Save(loaded)[0], c.saved) << c.record;
-        Instance copy = shader.Create();
-        OwnedInstance ownedCopy(shader, copy);
-        shader.Copy(loaded, copy);
-        EXPECT_EQ(shader.Save(copy)[0], c.saved) << c.record;
-    }
+    ExpectFreshRecords(shader, {"100 25 0 0 0 "}, {64});
+    ExpectRoundTrips(shader,
+                     {
+                         {{"150 10.5 12 34 56"}, {"150 10.5 12 34 56 "}},
+                         {{"80 5"}, {"80 5 0 0 0 "}},
+                         {{"x 5"}, {"100 25 0 0 0 "}},
+                     },
+                     AlsoCopied::Yes);
 
     // A render turns a matching intensity of 0 into 100 for good.
+    Instance instance = shader.Create();
+    OwnedInstance owned(shader, instance);
     shader.Load(instance, {"0 25 0 0 0"});
     shader.shader.init(instance);
     shader.shader.cleanup(instance);
@@ -188,14 +172,11 @@ TEST_F(ShadowBlend, PanelShowsTruncatedColourAndStoresOnAcceptOnly) {
                            {Set("Minimum shadow brightness (%):", "5"), Cancel()}),
               StatusOk);
     EXPECT_EQ(shader.Save(instance)[0], "90 20 12.7 200.2 0.9 ");
-    const PanelState *panel = host->panels().LastOpened();
+    const PanelState *panel = ExpectOpenedPanel(
+        "Glimmerkit - ShadowBlend", {{ControlTypeFloat, "Matching light intensity (%):"},
+                                     {ControlTypeFloat, "Minimum shadow brightness (%):"},
+                                     {ControlTypeRgb, "Shadow color:"}});
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->title, "Glimmerkit - ShadowBlend");
-    ASSERT_EQ(panel->controls.size(), 3u);
-    EXPECT_EQ(panel->controls[0]->label, "Matching light intensity (%):");
-    EXPECT_EQ(panel->controls[1]->label, "Minimum shadow brightness (%):");
-    EXPECT_EQ(panel->controls[2]->label, "Shadow color:");
-    EXPECT_EQ(panel->controls[2]->type, "MiniRGBControl");
     EXPECT_EQ(panel->controls[0]->number, 90.0);
     EXPECT_EQ(panel->controls[2]->rgb[0], 12);
     EXPECT_EQ(panel->controls[2]->rgb[1], 200);
@@ -214,8 +195,6 @@ TEST_F(ShadowBlend, MissingPanelsMessageHasNoIndent) {
     OwnedInstance owned(shader, instance);
     host->Withdraw(ServicePanels);
     EXPECT_EQ(RunInterface("ShaderInterface", Server, instance), StatusServiceMissing);
-    ASSERT_EQ(host->messages.size(), 1u);
-    EXPECT_EQ(host->messages[0].lines,
-              (std::vector<std::string>{"Unable to activate global LWPanelServices",
-                                        "please add plugin lwpanels.p"}));
+    ExpectMessages(
+        {{"error", {"Unable to activate global LWPanelServices", "please add plugin lwpanels.p"}}});
 }

@@ -289,39 +289,22 @@ TEST_F(SoftReflections, FlagsTellWhetherTransparencyIsWritten) {
 }
 
 TEST_F(SoftReflections, StoredRecordRoundTripsAndKeepsWhatIsNotRead) {
-    Instance instance = shader.Create();
-    OwnedInstance owned(shader, instance);
-    RecordSink sink;
-    const SceneWriter writer = sink.writer();
-    shader.shader.save(instance, &writer);
-    ASSERT_EQ(sink.records.size(), 1u);
-    EXPECT_EQ(sink.records[0], "3 100 6 0 0 0 1 1 0 0");
-    EXPECT_EQ(sink.lengths[0], 128);
-
-    const struct {
-        const char *record, *saved;
-    } cases[] = {
-        {"2.5 75 12 1 1 1 0 3 1.5e-5 2e6", "2.5 75 12 1 1 1 0 3 1.5e-005 2e+006"},
-        // Flags are any non-zero 16-bit number; the record ending early keeps the rest.
-        {"5 50 4 7", "5 50 4 1 0 0 1 1 0 0"},
-        {"5 50 4 65536 1", "5 50 4 0 1 0 1 1 0 0"},
-        {"", "3 100 6 0 0 0 1 1 0 0"},
-        {"1 x 9", "1 100 6 0 0 0 1 1 0 0"},
-        // Numbers are decimal: a hexadecimal float, inf or nan stops the reading there.
-        {"0x1p3 50 2", "3 100 6 0 0 0 1 1 0 0"},
-        {"2 nan 4", "2 100 6 0 0 0 1 1 0 0"},
-        {"2 50 4 0 0 0 0 2 inf 1", "2 50 4 0 0 0 0 2 0 0"},
-    };
-    for (const auto &c : cases) {
-        Instance loaded = shader.Create();
-        OwnedInstance ownedLoaded(shader, loaded);
-        shader.Load(loaded, {c.record});
-        EXPECT_EQ(shader.Save(loaded), std::vector<std::string>{c.saved}) << c.record;
-        Instance copy = shader.Create();
-        OwnedInstance ownedCopy(shader, copy);
-        shader.Copy(loaded, copy);
-        EXPECT_EQ(shader.Save(copy), std::vector<std::string>{c.saved}) << c.record;
-    }
+    ExpectFreshRecords(shader, {"3 100 6 0 0 0 1 1 0 0"}, {128});
+    ExpectRoundTrips(
+        shader,
+        {
+            {{"2.5 75 12 1 1 1 0 3 1.5e-5 2e6"}, {"2.5 75 12 1 1 1 0 3 1.5e-005 2e+006"}},
+            // Flags are any non-zero 16-bit number; the record ending early keeps the rest.
+            {{"5 50 4 7"}, {"5 50 4 1 0 0 1 1 0 0"}},
+            {{"5 50 4 65536 1"}, {"5 50 4 0 1 0 1 1 0 0"}},
+            {{""}, {"3 100 6 0 0 0 1 1 0 0"}},
+            {{"1 x 9"}, {"1 100 6 0 0 0 1 1 0 0"}},
+            // Numbers are decimal: a hexadecimal float, inf or nan stops the reading there.
+            {{"0x1p3 50 2"}, {"3 100 6 0 0 0 1 1 0 0"}},
+            {{"2 nan 4"}, {"2 100 6 0 0 0 1 1 0 0"}},
+            {{"2 50 4 0 0 0 0 2 inf 1"}, {"2 50 4 0 0 0 0 2 0 0"}},
+        },
+        AlsoCopied::Yes);
 }
 
 TEST_F(SoftReflections, HandlerRecordAndDescription) {
@@ -341,29 +324,34 @@ TEST_F(SoftReflections, PanelAlignsNumbersAndStoresOnAcceptOnly) {
               StatusOk);
     EXPECT_EQ(shader.Save(instance)[0], "3 100 6 0 0 0 1 1 0 0");
 
-    const PanelState *panel = host->panels().LastOpened();
+    const PanelState *panel =
+        ExpectOpenedPanel("Glimmerkit - Soft reflections",
+                          {
+                              {ControlTypeFloat, "Reflectivity (%):"},
+                              {ControlTypeFloat, "Blur angle:"},
+                              {ControlTypeNumber, "Radial samples:"},
+                              {ControlTypeNumber, "Angle steps:"},
+                              {ControlTypeFloat, "Reflectivity falloff:"},
+                              {ControlTypeFloat, "Transparency falloff:"},
+                              {ControlTypeBool, "Jittered sampling"},
+                              {ControlTypeBool, "Change reflectivity with reflected brightness"},
+                              {ControlTypeBool, "Change transparency with reflected brightness"},
+                              {ControlTypeBool, "Use traditional Lightwave reflectivity"},
+                          });
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->title, "Glimmerkit - Soft reflections");
-    const struct {
-        const char *type, *label;
-        std::int32_t x;
-    } controls[] = {
-        {"FloatControl", "Reflectivity (%):", 150 - 17 * PanelCharWidth},
-        {"FloatControl", "Blur angle:", 150 - 11 * PanelCharWidth},
-        {"NumControl", "Radial samples:", 150 - 15 * PanelCharWidth},
-        {"NumControl", "Angle steps:", 150 - 12 * PanelCharWidth},
-        {"FloatControl", "Reflectivity falloff:", 150 - 21 * PanelCharWidth},
-        {"FloatControl", "Transparency falloff:", 150 - 21 * PanelCharWidth},
-        {"BoolControl", "Jittered sampling", 10},
-        {"BoolControl", "Change reflectivity with reflected brightness", 10},
-        {"BoolControl", "Change transparency with reflected brightness", 10},
-        {"BoolControl", "Use traditional Lightwave reflectivity", 10},
-    };
-    ASSERT_EQ(panel->controls.size(), 10u);
+    // The numeric fields end their labels at column 150, the check boxes sit at 10.
+    const std::int32_t x[] = {150 - 17 * PanelCharWidth,
+                              150 - 11 * PanelCharWidth,
+                              150 - 15 * PanelCharWidth,
+                              150 - 12 * PanelCharWidth,
+                              150 - 21 * PanelCharWidth,
+                              150 - 21 * PanelCharWidth,
+                              10,
+                              10,
+                              10,
+                              10};
     for (std::size_t i = 0; i < 10; ++i) {
-        EXPECT_EQ(panel->controls[i]->type, controls[i].type) << i;
-        EXPECT_EQ(panel->controls[i]->label, controls[i].label) << i;
-        EXPECT_EQ(panel->controls[i]->x, controls[i].x) << i;
+        EXPECT_EQ(panel->controls[i]->x, x[i]) << i;
         if (i > 0) {
             EXPECT_GT(panel->controls[i]->y, panel->controls[i - 1]->y) << i;
         }
@@ -390,10 +378,9 @@ TEST_F(SoftReflections, PanelNeedsItsServices) {
     OwnedInstance owned(shader, instance);
     host->Withdraw(ServicePanels);
     EXPECT_EQ(RunInterface("ShaderInterface", Server, instance), StatusServiceMissing);
-    ASSERT_EQ(host->messages.size(), 1u);
-    EXPECT_EQ(host->messages[0].lines,
-              (std::vector<std::string>{"Unable to activate global LWPanelServices",
-                                        "     please add plugin lwpanels.p"}));
+    ExpectMessages(
+        {{"error",
+          {"Unable to activate global LWPanelServices", "     please add plugin lwpanels.p"}}});
     host->Withdraw(ServiceMessages);
     EXPECT_EQ(RunInterface("ShaderInterface", Server, instance), StatusServiceMissing);
     EXPECT_EQ(host->messages.size(), 1u);

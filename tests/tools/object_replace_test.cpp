@@ -197,10 +197,16 @@ TEST_F(ObjectReplace, PanelPlacesControlsAndReadsBackSoundly) {
                       Set("Path:", "E:\\drops"), Set("Prefix:", "d"), Set("Sequence digits:", "4"),
                       Set("Loop start:", "6"), Set("Loop end:", "2")}),
         StatusOk);
-    const PanelState *panel = host->panels().LastOpened();
+    const PanelState *panel = ExpectOpenedPanel("Glimmerkit - Object Replacement",
+                                                {{ControlTypeItemList, "Control Object:"},
+                                                 {ControlTypePopup, "Control Axis:"},
+                                                 {ControlTypeEdit, "Path:"},
+                                                 {ControlTypeEdit, "Prefix:"},
+                                                 {ControlTypeEdit, "Suffix:"},
+                                                 {ControlTypeNumber, "Sequence digits:"},
+                                                 {ControlTypeNumber, "Loop start:"},
+                                                 {ControlTypeNumber, "Loop end:"}});
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->title, "Glimmerkit - Object Replacement");
-    ASSERT_EQ(panel->controls.size(), 8u);
     const auto &c = panel->controls;
     // Fields begin at x 100 and 275: the label ends there.
     EXPECT_EQ(c[3]->x, 100 - 7 * PanelCharWidth);  // "Prefix:"

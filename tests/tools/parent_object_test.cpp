@@ -108,9 +108,7 @@ TEST_F(ParentObject, PanelChoosesTheControlObject) {
     EXPECT_EQ(RunInterface("ItemMotionInterface", "Glimmerkit_ParentObject", instance,
                            {Set("Control object:", "Item")}),
               StatusOk);
-    const PanelState *panel = host->panels().LastOpened();
-    EXPECT_EQ(panel->title, "Glimmerkit - Parent to Object");
-    ASSERT_EQ(panel->controls.size(), 1u);
+    ExpectOpenedPanel("Glimmerkit - Parent to Object", {{ControlTypeItemList, "Control object:"}});
     EXPECT_EQ(handler.Save(instance), (std::vector<std::string>{"Item"}));
 
     // Opened on the name found again; cancel keeps it.
