@@ -277,15 +277,8 @@ TEST_F(Lighter, MissingServicesLeaveTheSampleUnchanged) {
 }
 
 TEST_F(Lighter, StoredRecordOfAFreshInstance) {
-    Instance instance = shader.Create();
-    OwnedInstance owned(shader, instance);
-    RecordSink sink;
-    const SceneWriter writer = sink.writer();
-    shader.shader.save(instance, &writer);
-    ASSERT_EQ(sink.records.size(), 1u);
     const std::string row = "0 0 100 0 0 64 0 0 255 255 255 \n\n";
-    EXPECT_EQ(sink.records[0], "0 255 255 255 25 " + row + " " + row + " " + row);
-    EXPECT_EQ(sink.lengths[0], 2048);
+    ExpectFreshRecords(shader, {"0 255 255 255 25 " + row + " " + row + " " + row}, {2048});
 }
 
 TEST_F(Lighter, InitConvertsAndClampsAndCleanupConvertsBack) {

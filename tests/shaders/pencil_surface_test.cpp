@@ -256,15 +256,10 @@ TEST_F(PencilSurface, MissingServicesOrBlockLeaveTheSampleUnchanged) {
 }
 
 TEST_F(PencilSurface, NewInstanceSavesTheDefaultsAndLoadsThemBack) {
+    ExpectFreshRecords(shader, {DefaultRecord}, {256});
+
     Instance instance = shader.Create();
     OwnedInstance owned(shader, instance);
-    RecordSink sink;
-    const SceneWriter writer = sink.writer();
-    shader.shader.save(instance, &writer);
-    ASSERT_EQ(sink.records.size(), 1u);
-    EXPECT_EQ(sink.records[0], DefaultRecord);
-    EXPECT_EQ(sink.lengths[0], 256);
-
     Instance loaded = shader.Create();
     OwnedInstance ownedLoaded(shader, loaded);
     std::memset(static_cast<PencilSurfaceInstance *>(loaded)->lowlightLineColor, 'x', 3);
@@ -292,27 +287,22 @@ TEST_F(PencilSurface, BlankAndZeroColoursRoundTrip) {
 }
 
 TEST_F(PencilSurface, RawRecordsLoadAsTheyAlwaysDid) {
-    const struct {
-        const char *record;
-        const char *saved;
-    } cases[] = {
-        // Raw non-blank colours, '#' among them, flags as any 16-bit non-zero value.
-        {"0.75 0.25 -0.5 0.125 3 7 65536 2 a # c 9 d e f 0 g h i j k l",
-         "0.75 0.25 -0.5 0.125 3 1 0 1 a # c 1 d e f 0 g h i j k l"},
-        // Colours stop at the end of the record; the rest keeps its defaults.
-        {"1 0 0 0 2 0 0 0 a b", "1 0 0 0 2 0 0 0 a b #00 0 #00 #00 #00 0 #00 #00 #00 #00 #00 #00"},
-        // An unreadable flag stops the load there.
-        {"0.5 0 0 0 1 0 x",
-         "0.5 0 0 0 1 0 0 0 #00 #00 #00 0 #00 #00 #00 0 #00 #00 #00 #00 #00 #00"},
-        // "#" with one hex digit is a raw '#' followed by a flag.
-        {"1 0 0 0 1 0 0 0 #1 b c", "1 0 0 0 1 0 0 0 # 1 b 0 #00 #00 #00 0 #00 #00 #00 #00 #00 #00"},
-    };
-    for (const auto &c : cases) {
-        Instance loaded = shader.Create();
-        OwnedInstance owned(shader, loaded);
-        shader.Load(loaded, {c.record});
-        EXPECT_EQ(shader.Save(loaded), std::vector<std::string>{c.saved}) << c.record;
-    }
+    ExpectRoundTrips(
+        shader,
+        {
+            // Raw non-blank colours, '#' among them, flags as any 16-bit non-zero value.
+            {{"0.75 0.25 -0.5 0.125 3 7 65536 2 a # c 9 d e f 0 g h i j k l"},
+             {"0.75 0.25 -0.5 0.125 3 1 0 1 a # c 1 d e f 0 g h i j k l"}},
+            // Colours stop at the end of the record; the rest keeps its defaults.
+            {{"1 0 0 0 2 0 0 0 a b"},
+             {"1 0 0 0 2 0 0 0 a b #00 0 #00 #00 #00 0 #00 #00 #00 #00 #00 #00"}},
+            // An unreadable flag stops the load there.
+            {{"0.5 0 0 0 1 0 x"},
+             {"0.5 0 0 0 1 0 0 0 #00 #00 #00 0 #00 #00 #00 0 #00 #00 #00 #00 #00 #00"}},
+            // "#" with one hex digit is a raw '#' followed by a flag.
+            {{"1 0 0 0 1 0 0 0 #1 b c"},
+             {"1 0 0 0 1 0 0 0 # 1 b 0 #00 #00 #00 0 #00 #00 #00 #00 #00 #00"}},
+        });
 }
 
 TEST_F(PencilSurface, CopyTakesEveryField) {
@@ -331,24 +321,22 @@ TEST_F(PencilSurface, PanelShowsPercentagesAndStoresClampedFractions) {
     shader.Load(instance, {"0.3 0.25 -0.5 0.125 3 0 1 0 a b c 1 d e f 0 g h i j k l"});
     EXPECT_EQ(RunInterface("ShaderInterface", "Glimmerkit_PencilShader", instance, {Cancel()}),
               StatusOk);
-    const PanelState *panel = host->panels().LastOpened();
+    const PanelState *panel =
+        ExpectOpenedPanel("Glimmerkit - Pencil Shader",
+                          {{ControlTypePopup, "Control channel:"},
+                           {ControlTypeFloat, "Nominal value (%):"},
+                           {ControlTypeRgb, "Lowlight line color:"},
+                           {ControlTypeRgb, "Highlight line color:"},
+                           {ControlTypeRgb, "Lowlight ambient color:"},
+                           {ControlTypeRgb, "Highlight ambient color:"},
+                           {ControlTypeFloat, "Scratch contrast increase (%):"},
+                           {ControlTypeFloat, "Image contrast increase (%):"},
+                           {ControlTypeFloat, "Brightness bias (%):"},
+                           {ControlTypeBool, "Compute absolute variation"},
+                           {ControlTypeBool, "Leave colored lines bright in dark areas"},
+                           {ControlTypeBool, "Draw lines in highlights"},
+                           {ControlTypeBool, "Antialiased lines / alternate contrast"}});
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->title, "Glimmerkit - Pencil Shader");
-    const char *labels[] = {"Control channel:",
-                            "Nominal value (%):",
-                            "Lowlight line color:",
-                            "Highlight line color:",
-                            "Lowlight ambient color:",
-                            "Highlight ambient color:",
-                            "Scratch contrast increase (%):",
-                            "Image contrast increase (%):",
-                            "Brightness bias (%):",
-                            "Compute absolute variation",
-                            "Leave colored lines bright in dark areas",
-                            "Draw lines in highlights",
-                            "Antialiased lines / alternate contrast"};
-    ASSERT_EQ(panel->controls.size(), 13u);
-    for (std::size_t i = 0; i < 13; ++i) EXPECT_EQ(panel->controls[i]->label, labels[i]);
     EXPECT_EQ(panel->controls[0]->choices,
               (std::vector<std::string>{"Luminosity", "Diffuse", "Specularity", "Reflectivity",
                                         "Transparency"}));
