@@ -24,8 +24,27 @@ VideoNoiseInstance *AsVideoNoise(Instance instance) {
     return static_cast<VideoNoiseInstance *>(instance);
 }
 
-// A noise level: the low 8 bits of a draw.
-std::uint8_t NoiseLevel() { return static_cast<std::uint8_t>(NoiseRandom() & 0xFF); }
+// The generator's next draw from state.
+std::uint32_t NextDraw(std::uint32_t &state) {
+    state = state * 214013u + 2531011u;
+    return (state >> 16) & 0x7FFFu;
+}
+
+// The thread's generator held in a local for one frame and handed back at its end: from a
+// loaded module every access to a thread-local word is a library call.
+class FrameDraws {
+public:
+    FrameDraws() : state_(noiseState) {}
+    ~FrameDraws() { noiseState = state_; }
+    FrameDraws(const FrameDraws &) = delete;
+    FrameDraws &operator=(const FrameDraws &) = delete;
+
+    // A noise level: the low 8 bits of a draw.
+    std::uint8_t Level() { return static_cast<std::uint8_t>(NextDraw(state_) & 0xFF); }
+
+private:
+    std::uint32_t state_;
+};
 
 // c mixed towards the level n by s: above 1 all noise, below 0 none.
 std::uint8_t MixGrey(std::uint8_t n, std::uint8_t c, double s) {
@@ -119,14 +138,15 @@ void Process(Instance instance, const FilterJob *job) {
         ControlledPercent(items, vn->noiseItem, vn->noiseAxis, vn->noiseValue, job->time) * 0.01;
     const bool colored = vn->coloredNoise != 0;
     const MixTable mix(s, colored);
+    FrameDraws draws;
 
     // The draws happen whatever the strength: three per pixel coloured, one grey.
     MapFrameRows(job, [&](std::int32_t) {
         return [&](std::int32_t, std::uint8_t rgb[3]) {
             if (colored) {
-                for (int c = 0; c < 3; ++c) rgb[c] = mix(NoiseLevel(), rgb[c]);
+                for (int c = 0; c < 3; ++c) rgb[c] = mix(draws.Level(), rgb[c]);
             } else {
-                const std::uint8_t n = NoiseLevel();
+                const std::uint8_t n = draws.Level();
                 for (int c = 0; c < 3; ++c) rgb[c] = mix(n, rgb[c]);
             }
         };
@@ -165,10 +185,7 @@ void ReadPanel(const PanelServices *panels, PanelId panel, VideoNoiseInstance &v
 
 }  // namespace
 
-std::uint32_t NoiseRandom() {
-    noiseState = noiseState * 214013u + 2531011u;
-    return (noiseState >> 16) & 0x7FFFu;
-}
+std::uint32_t NoiseRandom() { return NextDraw(noiseState); }
 
 void SeedNoiseRandom(std::uint32_t state) { noiseState = state; }
 
