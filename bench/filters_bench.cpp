@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/filter_pass_through.h"
+#include "common/filter_rows.h"
 #include "standin/frames.h"
 #include "standin/handler.h"
 #include "standin/host.h"

@@ -1,7 +1,7 @@
 #include "filters/brightness_contrast.h"
 
 #include "common/control_object.h"
-#include "common/filter_pass_through.h"
+#include "common/filter_rows.h"
 #include "common/memory.h"
 #include "common/panel_controls.h"
 #include "common/record_io.h"

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "common/filter_pass_through.h"
+#include "common/filter_rows.h"
 #include "common/memory.h"
 #include "common/panel_controls.h"
 #include "common/random_wave.h"

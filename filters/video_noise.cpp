@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "common/control_object.h"
-#include "common/filter_pass_through.h"
+#include "common/filter_rows.h"
 #include "common/item_lookup.h"
 #include "common/memory.h"
 #include "common/panel_controls.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "common/filter_pass_through.h"
+#include "common/filter_rows.h"
 #include "common/memory.h"
 #include "common/panel_controls.h"
 #include "common/record_io.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/filter_pass_through.h"
+#include "common/filter_rows.h"
 #include "common/item_lookup.h"
 #include "common/panel_controls.h"
 #include "standin/frames.h"

@@ -1,4 +1,5 @@
-// Copies a frame through an image filter unchanged, with progress reports.
+// The row mapping every image filter runs on: rows in order with progress reports, and the
+// pass-through copy of a frame.
 #pragma once
 
 #include "host/services.h"

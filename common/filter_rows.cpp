@@ -1,4 +1,4 @@
-#include "common/filter_pass_through.h"
+#include "common/filter_rows.h"
 
 void ProgressStart(const FilterJob *job, std::uint32_t total) {
     if (job->monitor && job->monitor->init) job->monitor->init(total);
