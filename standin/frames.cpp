@@ -2,11 +2,32 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace {
 // The job whose record was handed out last; the record's calls answer for it.
 FrameJob *runningJob = nullptr;
+
+// Storage for a frame. A frame of megabytes is aligned to huge pages and advised as such where
+// the system offers them: the first pass over it then takes a page fault per 2 MiB, not per
+// 4 KiB, which is a good part of a filter run's time.
+std::uint8_t *AllocateFrameBytes(std::size_t bytes) {
+#if defined(__linux__)
+    constexpr std::size_t HugePage = std::size_t{2} << 20;
+    if (bytes >= HugePage) {
+        const std::size_t rounded = (bytes + HugePage - 1) / HugePage * HugePage;
+        void *storage = std::aligned_alloc(HugePage, rounded);
+        if (storage) madvise(storage, rounded, MADV_HUGEPAGE);
+        return static_cast<std::uint8_t *>(storage);
+    }
+#endif
+    return static_cast<std::uint8_t *>(std::malloc(bytes > 0 ? bytes : 1));
+}
 }  // namespace
 
 void PlanarFrame::Resize(std::int32_t width, std::int32_t height) {
@@ -15,7 +36,8 @@ void PlanarFrame::Resize(std::int32_t width, std::int32_t height) {
     // Not value-initialised: the caller writes every byte.
     if (bytes > capacity_) {
         data_.reset();
-        data_.reset(new std::uint8_t[bytes]);
+        data_.reset(AllocateFrameBytes(bytes));
+        if (!data_) throw std::bad_alloc();
         capacity_ = bytes;
     }
     width_ = width;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -63,7 +64,10 @@ public:
 
 private:
     std::int32_t width_ = 0, height_ = 0;
-    std::unique_ptr<std::uint8_t[]> data_;
+    struct FreeBytes {
+        void operator()(std::uint8_t *bytes) const { std::free(bytes); }
+    };
+    std::unique_ptr<std::uint8_t[], FreeBytes> data_;
     std::size_t capacity_ = 0;
 };
 
