@@ -36,13 +36,26 @@ public:
     ObjReplacementHandler replacement{};
     ItemMotionHandler motion{};
 
+    // The life cycle, in the host's order. A module may leave any slot null and a create may
+    // answer no instance: a null slot is not called, and nothing is called for a null
+    // instance (Create answers null, Flags 0, Save and Description nothing).
     Instance Create() const;
-    void Destroy(Instance instance) const;
-    void Copy(Instance from, Instance to) const;
+    // Create, or HostError "`who` could not create an instance".
+    Instance CreateRequired(const std::string &who) const;
     void Load(Instance instance, const std::vector<std::string> &records) const;
+    void Init(Instance instance) const;
+    void NewTime(Instance instance, std::int32_t frame, double time) const;
+    void Evaluate(Instance instance, ShadingSample &sample) const;
+    void Evaluate(Instance instance, ReplacementQuery &query) const;
+    void Evaluate(Instance instance, const MotionSample &sample) const;
+    void Process(Instance instance, const FilterJob *job) const;
+    std::uint32_t Flags(Instance instance) const;
+    void Cleanup(Instance instance) const;
     std::vector<std::string> Save(Instance instance) const;
+    void Copy(Instance from, Instance to) const;
     std::string Description(Instance instance) const;
     const ItemId *UseItems(Instance instance) const;
+    void Destroy(Instance instance) const;
 
 private:
     // The slots every class shares, in its own record.
@@ -52,6 +65,13 @@ private:
     ServerRow row_;
     HandlerClass kind_;
     std::int32_t version_ = 0;
+};
+
+// A shader or filter instance taking part in a render, with the handler it runs through; the
+// caller owns both.
+struct RenderServer {
+    const Handler *handler;
+    Instance instance;
 };
 
 // An instance that is destroyed through its handler when it goes.

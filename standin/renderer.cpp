@@ -27,10 +27,7 @@ Vec3 Unit(const Vec3 &v) {
 }
 
 // One shader of a surface's stack: its handler and its instance.
-struct ShaderStage {
-    const Handler *handler;
-    Instance instance;
-};
+using ShaderStage = RenderServer;
 
 struct RenderSurface {
     SurfaceBase base;
@@ -105,7 +102,7 @@ struct Renderer::State {
 
     ~State() {
         for (const ShaderStage &stage : stages) {
-            if (stage.handler->shader.cleanup) stage.handler->shader.cleanup(stage.instance);
+            stage.handler->Cleanup(stage.instance);
             stage.handler->Destroy(stage.instance);
         }
         if (scene) rtcReleaseScene(scene);
@@ -137,10 +134,9 @@ struct Renderer::State {
 
     ShaderStage MakeStage(const ServerUse &use) {
         const Handler &handler = ShaderHandlerOf(use.server);
-        Instance instance = handler.Create();
-        if (!instance) throw HostError("shader \"" + use.server + "\" could not create an instance");
+        Instance instance = handler.CreateRequired("shader \"" + use.server + "\"");
         handler.Load(instance, use.records);
-        if (handler.shader.init) handler.shader.init(instance);
+        handler.Init(instance);
         stages.push_back({&handler, instance});
         return stages.back();
     }
@@ -474,7 +470,7 @@ struct Renderer::State {
         const bool deeper = depth < options.maxDepth;
         if (deeper) {
             ++depth;
-            for (const ShaderStage &stage : surface.shaders) stage.handler->shader.evaluate(stage.instance, &s);
+            for (const ShaderStage &stage : surface.shaders) stage.handler->Evaluate(stage.instance, s);
             --depth;
         }
         color = Light(s, direction);
@@ -599,7 +595,7 @@ Frame Renderer::RenderFrame(std::int32_t frameNumber) {
     s.host.time = s.time;
     s.Animate(frameNumber);
     for (const ShaderStage &stage : s.stages) {
-        if (stage.handler->shader.newTime) stage.handler->shader.newTime(stage.instance, frameNumber, s.time);
+        stage.handler->NewTime(stage.instance, frameNumber, s.time);
     }
     s.BuildScene();
 

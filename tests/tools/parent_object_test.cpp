@@ -26,7 +26,7 @@ protected:
         values.position = host->scene.Parameter(Id("Item"), ItemParamPosition, 0);
         values.rotation = host->scene.Parameter(Id("Item"), ItemParamRotation, 0);
         values.scale = host->scene.Parameter(Id("Item"), ItemParamScale, 0);
-        EvaluateMotion(handler.motion, instance, host->scene, Id("Item"), 0.0, values);
+        EvaluateMotion(handler, instance, host->scene, Id("Item"), 0.0, values);
         return values;
     }
 
