@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-using Vec3f = std::array<float, 3>;
+#include "standin/vector_math.h"
 
 struct MeshError : std::runtime_error {
     using std::runtime_error::runtime_error;

@@ -5,8 +5,6 @@
 #include "standin/files.h"
 
 namespace {
-constexpr double Pi = 3.141592653589793;
-
 // The motion sample being evaluated: the sample's calls carry no context and answer for it.
 struct SampleState {
     const Scene *scene;

@@ -17,14 +17,6 @@
 namespace {
 constexpr float RayEpsilon = 1e-4f;
 
-Vec3 Add(const Vec3 &a, const Vec3 &b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
-Vec3 Sub(const Vec3 &a, const Vec3 &b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-Vec3 Mul(const Vec3 &a, double s) { return {a[0] * s, a[1] * s, a[2] * s}; }
-double Dot(const Vec3 &a, const Vec3 &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-Vec3 Unit(const Vec3 &v) {
-    const double length = std::sqrt(Dot(v, v));
-    return length == 0.0 ? v : Mul(v, 1.0 / length);
-}
 
 // One shader of a surface's stack: its handler and its instance.
 using ShaderStage = RenderServer;

@@ -11,7 +11,6 @@
 using nlohmann::json;
 
 namespace {
-constexpr double Pi = 3.141592653589793;
 constexpr int MaximumParentDepth = 64;
 
 ItemId MakeId(std::int32_t kind, std::size_t index) {
@@ -319,9 +318,6 @@ void ReadSettings(const json &value, SceneSettings &s) {
     }
 }
 
-Vec3 Lerp(const Vec3 &a, const Vec3 &b, double t) {
-    return {a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t};
-}
 }  // namespace
 
 Vec3 RotateHpb(const Vec3 &v, const Vec3 &degrees) {

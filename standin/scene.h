@@ -12,8 +12,7 @@
 
 #include "host/services.h"
 #include "standin/textures.h"
-
-using Vec3 = std::array<double, 3>;
+#include "standin/vector_math.h"
 
 struct SceneError : std::runtime_error {
     using std::runtime_error::runtime_error;

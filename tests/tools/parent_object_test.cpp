@@ -6,7 +6,6 @@
 #include "test_host.h"
 
 namespace {
-constexpr double Pi = 3.141592653589793;
 
 class ParentObject : public HostTest {
 protected:
