@@ -292,16 +292,19 @@ std::string PrintedJson(const nlohmann::json &value, int indent) {
 
 nlohmann::json ControlValueJson(const Scene &scene, const ControlState &c) {
     using nlohmann::json;
-    if (c.type == "FloatControl") return c.number;
-    if (c.type == "MiniRGBControl") return json::array({c.rgb[0], c.rgb[1], c.rgb[2]});
-    if (c.type == "EditControl") return BytesAsText(c.text);
-    if (c.type == "LWListControl") {
-        const SceneItem *item = scene.Find(static_cast<ItemId>(c.integer));
-        return item ? json(item->name) : json(nullptr);
+    switch (c.kind) {
+        case ControlKind::Float: return c.number;
+        case ControlKind::Rgb: return json::array({c.rgb[0], c.rgb[1], c.rgb[2]});
+        case ControlKind::Edit: return BytesAsText(c.text);
+        case ControlKind::ItemList: {
+            const SceneItem *item = scene.Find(static_cast<ItemId>(c.integer));
+            return item ? json(item->name) : json(nullptr);
+        }
+        case ControlKind::Text: return RecordsJson(c.lines);
+        case ControlKind::Button:
+        case ControlKind::Area: return nullptr;
+        default: return c.integer;
     }
-    if (c.type == "TextControl") return RecordsJson(c.lines);
-    if (c.type == "ButtonControl" || c.type == "AreaControl") return nullptr;
-    return c.integer;
 }
 
 nlohmann::json ControlsJson(const Scene &scene, const PanelState &panel) {
