@@ -14,10 +14,11 @@
 #include "standin/host.h"
 #include "standin/module_loader.h"
 #include "standin/panels.h"
+#include "standin/user_error.h"
 
 // A user error: printed as one line, exit status 2.
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct UsageError : UserError {
+    using UserError::UserError;
 };
 
 // The tool itself reported failure; thrown after its report is printed: exit status 3.

@@ -10,6 +10,7 @@
 
 #include "host/module.h"
 #include "standin/module_loader.h"
+#include "standin/user_error.h"
 
 enum class HandlerClass { Shader, ImageFilter, ObjReplacement, ItemMotion };
 
@@ -18,8 +19,8 @@ std::optional<HandlerClass> HandlerClassNamed(const std::string &className);
 std::string InterfaceClassOf(const std::string &handlerClass);
 std::string HandlerClassOf(const std::string &interfaceClass);
 
-struct HostError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct HostError : UserError {
+    using UserError::UserError;
 };
 
 class Handler {
