@@ -89,12 +89,7 @@ void RunRender(const GlobalOptions &options, const RenderCommandOptions &opts) {
         const auto frame = static_cast<std::int32_t>(each);
         ProgressBar bar(std::cerr, "frame " + std::to_string(frame), showProgress);
         renderer.onRow = [&bar](int row, int rows) {
-            ProgressLog log;
-            log.started = true;
-            log.total = static_cast<std::uint32_t>(rows);
-            log.steps.assign(static_cast<std::size_t>(row), 1);
-            log.done = row == rows;
-            bar.Update(log);
+            bar.Update(static_cast<std::uint64_t>(row), static_cast<std::uint32_t>(rows));
         };
         Frame image = renderer.RenderFrame(frame);
         const double time = frame / settings.framesPerSecond;
