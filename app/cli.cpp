@@ -44,10 +44,16 @@ std::size_t EditDistance(const std::string &a, const std::string &b) {
     return d[a.size()][b.size()];
 }
 
+// The row of a server the scene uses, or a UsageError naming its place in the scene file.
+const ServerRow &RequireSceneRow(const LoadedModule &module, const Scene &scene,
+                                 const std::string &className, const ServerUse &use) {
+    return RequireRow(module, className, use.server, scene.path + ": " + use.where + ".server");
+}
+
 // Every server use of the scene names a server of its kind.
 void CheckSceneServers(const LoadedModule &module, const Scene &scene) {
     const auto check = [&](const std::string &className, const ServerUse &use) {
-        RequireRow(module, className, use.server, scene.path + ": " + use.where + ".server");
+        RequireSceneRow(module, scene, className, use);
     };
     for (std::int32_t kind : {ItemKindObject, ItemKindLight, ItemKindCamera}) {
         for (const SceneItem &item : scene.Items(kind)) {
@@ -61,6 +67,16 @@ void CheckSceneServers(const LoadedModule &module, const Scene &scene) {
     for (const ServerUse &use : scene.filters) check("ImageFilterHandler", use);
 }
 }  // namespace
+
+std::vector<FilterStep> SceneFilterSteps(const Session &session) {
+    const Scene &scene = session.host->scene;
+    std::vector<FilterStep> steps;
+    for (const ServerUse &use : scene.filters) {
+        steps.push_back(
+            {&RequireSceneRow(session.module, scene, "ImageFilterHandler", use), use.records});
+    }
+    return steps;
+}
 
 std::vector<std::string> CloseNames(const std::string &word,
                                     const std::vector<std::string> &candidates) {

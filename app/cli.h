@@ -11,6 +11,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "standin/filter_stack.h"
 #include "standin/host.h"
 #include "standin/module_loader.h"
 #include "standin/panels.h"
@@ -57,6 +58,10 @@ struct Session {
 
 // Loads the module and the scene ("" for the empty scene) and withdraws the services named.
 Session OpenSession(const GlobalOptions &options, const std::string &scenePath);
+
+// The scene's image filters in order, each with its row and records; a UsageError naming the
+// place in the scene file for a server that is not an image filter.
+std::vector<FilterStep> SceneFilterSteps(const Session &session);
 
 // The row of the server in the class, or one UsageError line naming the place (an option or a
 // scene's key): the server is not of that kind, or unknown (with the close names).
