@@ -44,10 +44,16 @@ std::size_t EditDistance(const std::string &a, const std::string &b) {
     return d[a.size()][b.size()];
 }
 
+// The row of a server the scene uses, or a UsageError naming its place in the scene file.
+const ServerRow &RequireSceneRow(const LoadedModule &module, const Scene &scene,
+                                 const std::string &className, const ServerUse &use) {
+    return RequireRow(module, className, use.server, scene.path + ": " + use.where + ".server");
+}
+
 // Every server use of the scene names a server of its kind.
 void CheckSceneServers(const LoadedModule &module, const Scene &scene) {
     const auto check = [&](const std::string &className, const ServerUse &use) {
-        RequireRow(module, className, use.server, scene.path + ": " + use.where + ".server");
+        RequireSceneRow(module, scene, className, use);
     };
     for (std::int32_t kind : {ItemKindObject, ItemKindLight, ItemKindCamera}) {
         for (const SceneItem &item : scene.Items(kind)) {
@@ -61,6 +67,16 @@ void CheckSceneServers(const LoadedModule &module, const Scene &scene) {
     for (const ServerUse &use : scene.filters) check("ImageFilterHandler", use);
 }
 }  // namespace
+
+std::vector<FilterStep> SceneFilterSteps(const Session &session) {
+    const Scene &scene = session.host->scene;
+    std::vector<FilterStep> steps;
+    for (const ServerUse &use : scene.filters) {
+        steps.push_back(
+            {&RequireSceneRow(session.module, scene, "ImageFilterHandler", use), use.records});
+    }
+    return steps;
+}
 
 std::vector<std::string> CloseNames(const std::string &word,
                                     const std::vector<std::string> &candidates) {
@@ -292,16 +308,19 @@ std::string PrintedJson(const nlohmann::json &value, int indent) {
 
 nlohmann::json ControlValueJson(const Scene &scene, const ControlState &c) {
     using nlohmann::json;
-    if (c.type == "FloatControl") return c.number;
-    if (c.type == "MiniRGBControl") return json::array({c.rgb[0], c.rgb[1], c.rgb[2]});
-    if (c.type == "EditControl") return BytesAsText(c.text);
-    if (c.type == "LWListControl") {
-        const SceneItem *item = scene.Find(static_cast<ItemId>(c.integer));
-        return item ? json(item->name) : json(nullptr);
+    switch (c.kind) {
+        case ControlKind::Float: return c.number;
+        case ControlKind::Rgb: return json::array({c.rgb[0], c.rgb[1], c.rgb[2]});
+        case ControlKind::Edit: return BytesAsText(c.text);
+        case ControlKind::ItemList: {
+            const SceneItem *item = scene.Find(static_cast<ItemId>(c.integer));
+            return item ? json(item->name) : json(nullptr);
+        }
+        case ControlKind::Text: return RecordsJson(c.lines);
+        case ControlKind::Button:
+        case ControlKind::Area: return nullptr;
+        default: return c.integer;
     }
-    if (c.type == "TextControl") return RecordsJson(c.lines);
-    if (c.type == "ButtonControl" || c.type == "AreaControl") return nullptr;
-    return c.integer;
 }
 
 nlohmann::json ControlsJson(const Scene &scene, const PanelState &panel) {

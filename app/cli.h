@@ -11,13 +11,15 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "standin/filter_stack.h"
 #include "standin/host.h"
 #include "standin/module_loader.h"
 #include "standin/panels.h"
+#include "standin/user_error.h"
 
 // A user error: printed as one line, exit status 2.
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct UsageError : UserError {
+    using UserError::UserError;
 };
 
 // The tool itself reported failure; thrown after its report is printed: exit status 3.
@@ -56,6 +58,10 @@ struct Session {
 
 // Loads the module and the scene ("" for the empty scene) and withdraws the services named.
 Session OpenSession(const GlobalOptions &options, const std::string &scenePath);
+
+// The scene's image filters in order, each with its row and records; a UsageError naming the
+// place in the scene file for a server that is not an image filter.
+std::vector<FilterStep> SceneFilterSteps(const Session &session);
 
 // The row of the server in the class, or one UsageError line naming the place (an option or a
 // scene's key): the server is not of that kind, or unknown (with the close names).

@@ -44,11 +44,7 @@ void RunFilter(const GlobalOptions &options, const FilterOptions &filter, const 
     for (const auto &[server, records] : ServersWithRecords(command)) {
         steps.push_back({&RequireRow(session.module, "ImageFilterHandler", server), records});
     }
-    if (steps.empty()) {
-        for (const ServerUse &each : scene.filters) {
-            steps.push_back({session.module.Find("ImageFilterHandler", each.server), each.records});
-        }
-    }
+    if (steps.empty()) steps = SceneFilterSteps(session);
     if (steps.empty()) {
         throw UsageError("no filters: name them with --server or in the scene's \"filters\"");
     }

@@ -57,15 +57,6 @@ std::string FramePath(const std::string &pattern, std::int32_t frame) {
     return match.prefix().str() + digits + match.suffix().str();
 }
 
-std::vector<FilterStep> SceneFilters(const Session &session) {
-    std::vector<FilterStep> steps;
-    for (const ServerUse &use : session.host->scene.filters) {
-        // OpenSession has checked every server the scene names.
-        steps.push_back({session.module.Find("ImageFilterHandler", use.server), use.records});
-    }
-    return steps;
-}
-
 void RunRender(const GlobalOptions &options, const RenderCommandOptions &opts) {
     Session session = OpenSession(options, opts.scene);
     session.host->quietMessages = opts.quiet;
@@ -80,7 +71,7 @@ void RunRender(const GlobalOptions &options, const RenderCommandOptions &opts) {
         throw UsageError("-o " + opts.output + ": several frames need %04d in the file name");
     }
     RequireOutputImage(FramePath(opts.output, first));
-    const std::vector<FilterStep> filters = SceneFilters(session);
+    const std::vector<FilterStep> filters = SceneFilterSteps(session);
 
     Renderer renderer(session.module, *session.host, renderOptions);
     const bool showProgress = !opts.quiet && ProgressBar::StandardErrorIsTerminal();
@@ -89,12 +80,7 @@ void RunRender(const GlobalOptions &options, const RenderCommandOptions &opts) {
         const auto frame = static_cast<std::int32_t>(each);
         ProgressBar bar(std::cerr, "frame " + std::to_string(frame), showProgress);
         renderer.onRow = [&bar](int row, int rows) {
-            ProgressLog log;
-            log.started = true;
-            log.total = static_cast<std::uint32_t>(rows);
-            log.steps.assign(static_cast<std::size_t>(row), 1);
-            log.done = row == rows;
-            bar.Update(log);
+            bar.Update(static_cast<std::uint64_t>(row), static_cast<std::uint32_t>(rows));
         };
         Frame image = renderer.RenderFrame(frame);
         const double time = frame / settings.framesPerSecond;

@@ -3,19 +3,10 @@
 #include <iostream>
 
 #include "app/cli.h"
-#include "standin/handler.h"
-#include "standin/images.h"
-#include "standin/mesh.h"
-#include "standin/scene.h"
+#include "standin/user_error.h"
 
 namespace {
 constexpr char Version[] = "glimmerhost 1.0";
-
-// Bad input from the user: one line, status 2.
-int Refuse(const std::exception &e) {
-    std::cerr << "glimmerhost: error: " << e.what() << "\n";
-    return 2;
-}
 
 // When no command was recognised, the first word that is not an option, named with the close
 // commands.
@@ -67,20 +58,12 @@ int main(int argc, char **argv) {
         std::cerr << "glimmerhost: error: " << UnknownCommand(app).value_or(e.what())
                   << " (see --help)\n";
         return 2;
-    } catch (const SceneError &e) {
-        std::cerr << "glimmerhost: error: scene: " << e.what() << "\n";
+    } catch (const UserError &e) {
+        // Bad input: one line, status 2.
+        std::cerr << "glimmerhost: error: " << e.Message() << "\n";
         return 2;
-    } catch (const UsageError &e) {
-        return Refuse(e);
-    } catch (const LoadError &e) {
-        return Refuse(e);
-    } catch (const HostError &e) {
-        return Refuse(e);
-    } catch (const MeshError &e) {
-        return Refuse(e);
-    } catch (const ImageError &e) {
-        return Refuse(e);
     } catch (const ToolFailure &e) {
+        // The module's own failure: its report, as the tool gave it.
         std::cerr << "glimmerhost: " << e.what() << "\n";
         return ToolFailureStatus;
     } catch (const std::exception &e) {

@@ -44,7 +44,7 @@ void RunFilter(benchmark::State &state, const std::string &server,
     filter.Load(instance.get(), records);
     FrameJob job(TestFrame(), 0.0);
     for (auto _ : state) {
-        filter.filter.process(instance.get(), job.job());
+        filter.Process(instance.get(), job.job());
         benchmark::DoNotOptimize(job.outputPlanes().Plane(0));
     }
 }

@@ -22,7 +22,7 @@ void BM_LighterEvaluateThreeLights(benchmark::State &state) {
     const Handler shader(module, *module.Find("ShaderHandler", "Glimmerkit_Lighter"));
     Instance instance = shader.Create();
     shader.Load(instance, {Record});
-    shader.shader.init(instance);
+    shader.Init(instance);
     ShadingSample sample{};
     sample.object = host.scene.FindByName(ItemKindObject, "Ball")->id;
     sample.raySource[2] = -5.0;
@@ -43,11 +43,11 @@ void BM_LighterEvaluateThreeLights(benchmark::State &state) {
         sample.diffuse = 0.9;
         sample.specular = 0.4;
         sample.roughness = 0.125;
-        shader.shader.evaluate(instance, &sample);
+        shader.Evaluate(instance, sample);
         benchmark::DoNotOptimize(sample.color[0]);
     }
     state.counters["lights"] = 3;
-    shader.shader.cleanup(instance);
+    shader.Cleanup(instance);
     shader.Destroy(instance);
 }
 BENCHMARK(BM_LighterEvaluateThreeLights);

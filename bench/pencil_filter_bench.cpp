@@ -72,7 +72,7 @@ void RunPencilFilter(benchmark::State &state, bool withRecords) {
                         records.size());
         }
         state.ResumeTiming();
-        filter.filter.process(instance, job.job());
+        filter.Process(instance, job.job());
         benchmark::DoNotOptimize(job.outputPlanes().Plane(0));
     }
     state.SetItemsProcessed(state.iterations() * Width * Height);

@@ -13,17 +13,17 @@ void BM_FresnelEvaluate(benchmark::State &state) {
     const Handler shader(module, *module.Find("ShaderHandler", "Glimmerkit_Fresnel"));
     Instance instance = shader.Create();
     shader.Load(instance, {"20 80 50 10 0 3 0 1 75"});
-    shader.shader.init(instance);
+    shader.Init(instance);
     ShadingSample sample{};
     double cosine = 0.0;
     for (auto _ : state) {
         sample.cosine = cosine;
         sample.diffuse = 0.5;
-        shader.shader.evaluate(instance, &sample);
+        shader.Evaluate(instance, sample);
         benchmark::DoNotOptimize(sample.diffuse);
         cosine = cosine < 1.0 ? cosine + 0.001 : 0.0;
     }
-    shader.shader.cleanup(instance);
+    shader.Cleanup(instance);
     shader.Destroy(instance);
 }
 BENCHMARK(BM_FresnelEvaluate);

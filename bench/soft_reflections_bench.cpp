@@ -19,7 +19,7 @@ void SoftReflectionsPerRay(benchmark::State &state, const char *record) {
     const Handler shader(module, *module.Find("ShaderHandler", "Glimmerkit_SoftReflections"));
     Instance instance = shader.Create();
     shader.Load(instance, {record});
-    shader.shader.init(instance);
+    shader.Init(instance);
 
     ShadingSample sample{};
     sample.object = host.scene.FindByName(ItemKindObject, "Mirror")->id;
@@ -32,13 +32,13 @@ void SoftReflectionsPerRay(benchmark::State &state, const char *record) {
     for (auto _ : state) {
         sample.color[0] = sample.color[1] = sample.color[2] = 0.5;
         sample.transparency = 0.0;
-        shader.shader.evaluate(instance, &sample);
+        shader.Evaluate(instance, sample);
         benchmark::DoNotOptimize(sample.color[0]);
         sample.worldPosition[0] = sample.worldPosition[0] < 1.0 ? sample.worldPosition[0] + 1e-3 : 0.0;
     }
     state.counters["time_per_ray"] = benchmark::Counter(
         rays, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    shader.shader.cleanup(instance);
+    shader.Cleanup(instance);
     shader.Destroy(instance);
 }
 

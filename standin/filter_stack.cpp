@@ -2,28 +2,41 @@
 
 #include <utility>
 
-namespace {
-// One step from input into output.
-void ApplyOne(const LoadedModule &module, const FilterStep &step, const PlanarFrame &input,
-              PlanarFrame &output, double time, std::int32_t fixedVersion,
-              const FilterProgress &onProgress) {
-    const Handler filter(module, *step.row, fixedVersion);
-    const Instance created = filter.Create();
-    if (!created) throw HostError(step.row->serverName + " could not create an instance");
-    OwnedInstance instance(filter, created);
-    filter.Load(instance.get(), step.records);
+std::vector<ProgressLog> ApplyFilters(const std::vector<RenderServer> &filters, PlanarFrame &frame,
+                                      double time, const InstanceProgress &onProgress) {
+    std::vector<ProgressLog> progress;
+    PlanarFrame spare;
+    for (std::size_t index = 0; index < filters.size(); ++index) {
+        const RenderServer &filter = filters[index];
+        FrameJob job(frame, spare, time);
+        if (onProgress) job.onProgress = [&](const ProgressLog &log) { onProgress(index, log); };
+        filter.handler->Process(filter.instance, job.job());
 
-    FrameJob job(input, output, time);
-    if (onProgress) job.onProgress = [&](const ProgressLog &log) { onProgress(step, log); };
-    if (filter.filter.process) filter.filter.process(instance.get(), job.job());
-
-    const auto pixels = static_cast<long long>(input.PixelCount());
-    if (job.rgbCalls() < pixels || job.alphaCalls() < pixels) {
-        throw HostError(step.row->serverName + " left the frame unfiltered");
+        // Every pixel must have been set, colour and alpha.
+        const auto pixels = static_cast<long long>(frame.PixelCount());
+        if (job.rgbCalls() < pixels || job.alphaCalls() < pixels) {
+            throw HostError(filter.handler->row().serverName + " left the frame unfiltered");
+        }
+        job.outputPlanes();  // clears any pixel left unset
+        progress.push_back(job.progress());
+        std::swap(frame, spare);
     }
-    job.outputPlanes();  // clears any pixel left unset
+    return progress;
 }
-}  // namespace
+
+void ApplyFilters(const LoadedModule &module, const std::vector<FilterStep> &steps,
+                  PlanarFrame &frame, double time, std::int32_t fixedVersion,
+                  const FilterProgress &onProgress) {
+    for (const FilterStep &step : steps) {
+        const Handler filter(module, *step.row, fixedVersion);
+        OwnedInstance instance(filter, filter.CreateRequired(step.row->serverName));
+        filter.Load(instance.get(), step.records);
+        InstanceProgress progress;
+        if (onProgress)
+            progress = [&](std::size_t, const ProgressLog &log) { onProgress(step, log); };
+        ApplyFilters({{&filter, instance.get()}}, frame, time, progress);
+    }
+}
 
 Frame ApplyFilters(const LoadedModule &module, const std::vector<FilterStep> &steps,
                    const Frame &frame, double time, std::int32_t fixedVersion,
@@ -32,14 +45,4 @@ Frame ApplyFilters(const LoadedModule &module, const std::vector<FilterStep> &st
     PlanarFrame planes = ToPlanes(frame);
     ApplyFilters(module, steps, planes, time, fixedVersion, onProgress);
     return Interleaved(planes);
-}
-
-void ApplyFilters(const LoadedModule &module, const std::vector<FilterStep> &steps,
-                  PlanarFrame &frame, double time, std::int32_t fixedVersion,
-                  const FilterProgress &onProgress) {
-    PlanarFrame spare;
-    for (const FilterStep &step : steps) {
-        ApplyOne(module, step, frame, spare, time, fixedVersion, onProgress);
-        std::swap(frame, spare);
-    }
 }

@@ -1,7 +1,8 @@
-// Image filters over a frame as the host runs them after a render: each filter server
-// created, loaded from its stored records, handed the frame through a FilterJob, destroyed.
+// Image filters over a frame as the host runs them after a render: each filter instance
+// handed the frame through a FilterJob in turn, each seeing the previous one's output.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -20,15 +21,24 @@ struct FilterStep {
 // Called with each step's progress reports.
 using FilterProgress = std::function<void(const FilterStep &, const ProgressLog &)>;
 
-// The frame after every step in order, at time (seconds). Throws HostError when a server
-// refuses activation, cannot create an instance, or leaves pixels of the frame unset (a
-// filter that could not do its work), so that no half-filtered frame comes out.
-Frame ApplyFilters(const LoadedModule &module, const std::vector<FilterStep> &steps,
-                   const Frame &frame, double time, std::int32_t fixedVersion = 0,
-                   const FilterProgress &onProgress = nullptr);
+// Called with the index of the filter reporting and its progress so far.
+using InstanceProgress = std::function<void(std::size_t, const ProgressLog &)>;
 
-// The same over a frame by channel, replaced by the result. The steps take turns with one
-// spare frame, so a stack of any length needs the memory of two frames.
+// The frame by channel through every instance in order, replaced by the result; returns what
+// each instance told its progress monitor. The filters take turns with one spare frame, so a
+// stack of any length needs the memory of two frames. Throws HostError when a filter leaves
+// pixels of the frame unset (a filter that could not do its work), so that no half-filtered
+// frame comes out.
+std::vector<ProgressLog> ApplyFilters(const std::vector<RenderServer> &filters, PlanarFrame &frame,
+                                      double time, const InstanceProgress &onProgress = nullptr);
+
+// The same for steps, each activated, created, loaded, run and destroyed in turn. Throws
+// HostError also when a server refuses activation or cannot create an instance.
 void ApplyFilters(const LoadedModule &module, const std::vector<FilterStep> &steps,
                   PlanarFrame &frame, double time, std::int32_t fixedVersion = 0,
                   const FilterProgress &onProgress = nullptr);
+
+// The same over an interleaved frame, returning the result.
+Frame ApplyFilters(const LoadedModule &module, const std::vector<FilterStep> &steps,
+                   const Frame &frame, double time, std::int32_t fixedVersion = 0,
+                   const FilterProgress &onProgress = nullptr);

@@ -2,21 +2,18 @@
 
 #include <string>
 
+#include "standin/filter_stack.h"
 #include "standin/host.h"
 
 void FrameRunner::BeginRender() {
-    for (const RenderServer &s : shaders_) {
-        if (s.handler->shader.init) s.handler->shader.init(s.instance);
-    }
+    for (const RenderServer &s : shaders_) s.handler->Init(s.instance);
 }
 
 Frame FrameRunner::RunFrame(std::int32_t frame, double time, std::vector<SurfaceSample> &samples,
                             const Frame &rendered) {
     // The frame's time, for the host's services and every shader.
     CurrentHost().time = time;
-    for (const RenderServer &s : shaders_) {
-        if (s.handler->shader.newTime) s.handler->shader.newTime(s.instance, frame, time);
-    }
+    for (const RenderServer &s : shaders_) s.handler->NewTime(s.instance, frame, time);
 
     // All surface samples first, in the host's order.
     for (SurfaceSample &each : samples) {
@@ -25,23 +22,19 @@ Frame FrameRunner::RunFrame(std::int32_t frame, double time, std::vector<Surface
                             std::to_string(shaders_.size()));
         }
         const RenderServer &s = shaders_[each.shader];
-        if (s.handler->shader.evaluate) s.handler->shader.evaluate(s.instance, &each.sample);
+        s.handler->Evaluate(s.instance, each.sample);
     }
 
     // Then the finished image through the filters.
-    filterProgress_.clear();
-    Frame image = rendered;
-    for (const RenderServer &f : filters_) {
-        FrameJob job(image, time);
-        if (f.handler->filter.process) f.handler->filter.process(f.instance, job.job());
-        filterProgress_.push_back(job.progress());
-        image = job.output();
+    if (filters_.empty()) {
+        filterProgress_.clear();
+        return rendered;
     }
-    return image;
+    PlanarFrame image = ToPlanes(rendered);
+    filterProgress_ = ApplyFilters(filters_, image, time);
+    return Interleaved(image);
 }
 
 void FrameRunner::EndRender() {
-    for (const RenderServer &s : shaders_) {
-        if (s.handler->shader.cleanup) s.handler->shader.cleanup(s.instance);
-    }
+    for (const RenderServer &s : shaders_) s.handler->Cleanup(s.instance);
 }

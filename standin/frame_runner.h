@@ -10,12 +10,6 @@
 #include "standin/frames.h"
 #include "standin/handler.h"
 
-// A shader or filter instance taking part in the render; the caller owns both.
-struct RenderServer {
-    const Handler *handler;
-    Instance instance;
-};
-
 // One surface sample and the index of the shader (in the runner's list) that shades it.
 struct SurfaceSample {
     std::size_t shader;
@@ -32,7 +26,8 @@ public:
 
     // newTime of every shader, each sample through its shader's evaluate in order (shaded in
     // place), then `rendered` through each filter, each seeing the previous one's output.
-    // Returns the filtered image. Throws HostError for a sample naming no shader.
+    // Returns the filtered image. Throws HostError for a sample naming no shader, or as
+    // ApplyFilters does.
     Frame RunFrame(std::int32_t frame, double time, std::vector<SurfaceSample> &samples,
                    const Frame &rendered);
 

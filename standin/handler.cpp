@@ -58,21 +58,15 @@ Instance Handler::Create() const {
     return Common([](const auto &r) { return r.create ? r.create() : nullptr; });
 }
 
-void Handler::Destroy(Instance instance) const {
-    Common([&](const auto &r) {
-        if (r.destroy) r.destroy(instance);
-    });
-}
-
-void Handler::Copy(Instance from, Instance to) const {
-    Common([&](const auto &r) {
-        if (r.copy) r.copy(from, to);
-    });
+Instance Handler::CreateRequired(const std::string &who) const {
+    const Instance instance = Create();
+    if (!instance) throw HostError(who + " could not create an instance");
+    return instance;
 }
 
 void Handler::Load(Instance instance, const std::vector<std::string> &records) const {
     // As the host does, load runs only for an instance that comes with stored records.
-    if (records.empty()) return;
+    if (!instance || records.empty()) return;
     RecordSource source(records);
     const SceneReader reader = source.reader();
     Common([&](const auto &r) {
@@ -80,8 +74,46 @@ void Handler::Load(Instance instance, const std::vector<std::string> &records) c
     });
 }
 
+void Handler::Init(Instance instance) const {
+    if (instance && shader.init) shader.init(instance);
+}
+
+void Handler::NewTime(Instance instance, std::int32_t frame, double time) const {
+    if (instance && shader.newTime) shader.newTime(instance, frame, time);
+}
+
+void Handler::Evaluate(Instance instance, ShadingSample &sample) const {
+    if (instance && shader.evaluate) shader.evaluate(instance, &sample);
+}
+
+void Handler::Evaluate(Instance instance, ReplacementQuery &query) const {
+    if (instance && replacement.evaluate) replacement.evaluate(instance, &query);
+}
+
+void Handler::Evaluate(Instance instance, const MotionSample &sample) const {
+    if (instance && motion.evaluate) motion.evaluate(instance, &sample);
+}
+
+void Handler::Process(Instance instance, const FilterJob *job) const {
+    if (instance && filter.process) filter.process(instance, job);
+}
+
+std::uint32_t Handler::Flags(Instance instance) const {
+    if (!instance) return 0;
+    switch (kind_) {
+        case HandlerClass::Shader: return shader.flags ? shader.flags(instance) : 0;
+        case HandlerClass::ImageFilter: return filter.flags ? filter.flags(instance) : 0;
+        default: return 0;
+    }
+}
+
+void Handler::Cleanup(Instance instance) const {
+    if (instance && shader.cleanup) shader.cleanup(instance);
+}
+
 std::vector<std::string> Handler::Save(Instance instance) const {
     RecordSink sink;
+    if (!instance) return sink.records;
     const SceneWriter writer = sink.writer();
     Common([&](const auto &r) {
         if (r.save) r.save(instance, &writer);
@@ -89,7 +121,15 @@ std::vector<std::string> Handler::Save(Instance instance) const {
     return sink.records;
 }
 
+void Handler::Copy(Instance from, Instance to) const {
+    if (!from || !to) return;
+    Common([&](const auto &r) {
+        if (r.copy) r.copy(from, to);
+    });
+}
+
 std::string Handler::Description(Instance instance) const {
+    if (!instance) return "";
     return Common([&](const auto &r) {
         const char *text = r.description ? r.description(instance) : nullptr;
         return std::string(text ? text : "");
@@ -97,5 +137,13 @@ std::string Handler::Description(Instance instance) const {
 }
 
 const ItemId *Handler::UseItems(Instance instance) const {
+    if (!instance) return nullptr;
     return Common([&](const auto &r) { return r.useItems ? r.useItems(instance) : nullptr; });
+}
+
+void Handler::Destroy(Instance instance) const {
+    if (!instance) return;
+    Common([&](const auto &r) {
+        if (r.destroy) r.destroy(instance);
+    });
 }

@@ -10,6 +10,7 @@
 
 #include "host/module.h"
 #include "standin/module_loader.h"
+#include "standin/user_error.h"
 
 enum class HandlerClass { Shader, ImageFilter, ObjReplacement, ItemMotion };
 
@@ -18,8 +19,8 @@ std::optional<HandlerClass> HandlerClassNamed(const std::string &className);
 std::string InterfaceClassOf(const std::string &handlerClass);
 std::string HandlerClassOf(const std::string &interfaceClass);
 
-struct HostError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct HostError : UserError {
+    using UserError::UserError;
 };
 
 class Handler {
@@ -36,13 +37,26 @@ public:
     ObjReplacementHandler replacement{};
     ItemMotionHandler motion{};
 
+    // The life cycle, in the host's order. A module may leave any slot null and a create may
+    // answer no instance: a null slot is not called, and nothing is called for a null
+    // instance (Create answers null, Flags 0, Save and Description nothing).
     Instance Create() const;
-    void Destroy(Instance instance) const;
-    void Copy(Instance from, Instance to) const;
+    // Create, or HostError "`who` could not create an instance".
+    Instance CreateRequired(const std::string &who) const;
     void Load(Instance instance, const std::vector<std::string> &records) const;
+    void Init(Instance instance) const;
+    void NewTime(Instance instance, std::int32_t frame, double time) const;
+    void Evaluate(Instance instance, ShadingSample &sample) const;
+    void Evaluate(Instance instance, ReplacementQuery &query) const;
+    void Evaluate(Instance instance, const MotionSample &sample) const;
+    void Process(Instance instance, const FilterJob *job) const;
+    std::uint32_t Flags(Instance instance) const;
+    void Cleanup(Instance instance) const;
     std::vector<std::string> Save(Instance instance) const;
+    void Copy(Instance from, Instance to) const;
     std::string Description(Instance instance) const;
     const ItemId *UseItems(Instance instance) const;
+    void Destroy(Instance instance) const;
 
 private:
     // The slots every class shares, in its own record.
@@ -52,6 +66,13 @@ private:
     ServerRow row_;
     HandlerClass kind_;
     std::int32_t version_ = 0;
+};
+
+// A shader or filter instance taking part in a render, with the handler it runs through; the
+// caller owns both.
+struct RenderServer {
+    const Handler *handler;
+    Instance instance;
 };
 
 // An instance that is destroyed through its handler when it goes.

@@ -6,9 +6,10 @@
 #include <string>
 
 #include "standin/frames.h"
+#include "standin/user_error.h"
 
-struct ImageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct ImageError : UserError {
+    using UserError::UserError;
 };
 
 // Reads an image file; throws ImageError naming the file and the problem. Uncompressed 24- and

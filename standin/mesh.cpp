@@ -3,20 +3,6 @@
 #include <cmath>
 
 namespace {
-Vec3f Cross(const Vec3f &a, const Vec3f &b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-
-Vec3f Minus(const Vec3f &a, const Vec3f &b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-
-Vec3f Unit(const Vec3f &v) {
-    const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (length == 0.0f) return {0, 0, 0};
-    return {v[0] / length, v[1] / length, v[2] / length};
-}
-}  // namespace
-
-namespace {
 // The polygon's corners in 2-D, projected along the largest axis of its Newell normal, and
 // whether they run counter-clockwise there.
 std::vector<std::array<double, 2>> Projected(const Mesh &mesh,
@@ -113,8 +99,8 @@ void Mesh::ComputeNormals() {
     std::vector<Vec3f> pointSums(points.size(), Vec3f{0, 0, 0});
     for (std::size_t t = 0; t < triangles.size(); ++t) {
         const MeshTriangle &tri = triangles[t];
-        const Vec3f n = Unit(Cross(Minus(points[tri.v[1]], points[tri.v[0]]),
-                                   Minus(points[tri.v[2]], points[tri.v[0]])));
+        const Vec3f n = Normalized(Cross(Sub(points[tri.v[1]], points[tri.v[0]]),
+                                         Sub(points[tri.v[2]], points[tri.v[0]])));
         faceNormals[t] = n;
         for (std::uint32_t v : tri.v) {
             for (int i = 0; i < 3; ++i) pointSums[v][i] += n[i];
@@ -125,8 +111,9 @@ void Mesh::ComputeNormals() {
         const MeshTriangle &tri = triangles[t];
         const bool smooth = tri.surface < surfaces.size() && surfaces[tri.surface].smoothing;
         for (int c = 0; c < 3; ++c) {
-            const Vec3f smoothed = Unit(pointSums[tri.v[c]]);
-            const bool usable = smooth && (smoothed[0] != 0 || smoothed[1] != 0 || smoothed[2] != 0);
+            const Vec3f smoothed = Normalized(pointSums[tri.v[c]]);
+            const bool usable =
+                smooth && (smoothed[0] != 0 || smoothed[1] != 0 || smoothed[2] != 0);
             cornerNormals[t * 3 + c] = usable ? smoothed : faceNormals[t];
         }
     }

@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-using Vec3f = std::array<float, 3>;
+#include "standin/user_error.h"
+#include "standin/vector_math.h"
 
-struct MeshError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct MeshError : UserError {
+    using UserError::UserError;
 };
 
 // A surface's own values, before any shader runs.

@@ -12,7 +12,6 @@
 #include "standin/lwob_reader.h"
 
 namespace {
-constexpr double Pi = 3.141592653589793;
 
 std::uint32_t AddPoint(Mesh &mesh, double x, double y, double z) {
     mesh.points.push_back({static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)});

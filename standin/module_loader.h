@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "host/module.h"
+#include "standin/user_error.h"
 
-struct LoadError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct LoadError : UserError {
+    using UserError::UserError;
 };
 
 struct ServerRow {

@@ -5,8 +5,6 @@
 #include "standin/files.h"
 
 namespace {
-constexpr double Pi = 3.141592653589793;
-
 // The motion sample being evaluated: the sample's calls carry no context and answer for it.
 struct SampleState {
     const Scene *scene;
@@ -47,13 +45,13 @@ void SetParam(std::int32_t code, const double value[3]) {
 
 }  // namespace
 
-bool EvaluateMotion(const ItemMotionHandler &handler, Instance instance, const Scene &scene,
-                    ItemId item, double time, MotionValues &values) {
+bool EvaluateMotion(const Handler &handler, Instance instance, const Scene &scene, ItemId item,
+                    double time, MotionValues &values) {
     SampleState state{&scene, item, time, &values, false};
     const MotionSample sample{time, GetParam, SetParam};
     SampleState *outer = evaluating;
     evaluating = &state;
-    if (handler.evaluate) handler.evaluate(instance, &sample);
+    handler.Evaluate(instance, sample);
     evaluating = outer;
     return state.rotationSet;
 }
@@ -66,8 +64,7 @@ SceneAnimation::Use SceneAnimation::MakeUse(const LoadedModule &module,
     Use made;
     made.item = item;
     made.handler = std::make_unique<Handler>(module, *row, fixedVersion);
-    made.instance = made.handler->Create();
-    if (!made.instance) throw HostError(use.server + " could not create an instance");
+    made.instance = made.handler->CreateRequired(use.server);
     made.handler->Load(made.instance, use.records);
     return made;
 }
@@ -99,7 +96,7 @@ SceneAnimation::~SceneAnimation() { DestroyInstances(); }
 void SceneAnimation::DestroyInstances() {
     for (auto *uses : {&motions_, &replacements_}) {
         for (Use &use : *uses) {
-            if (use.instance) use.handler->Destroy(use.instance);
+            use.handler->Destroy(use.instance);
             use.instance = nullptr;
         }
     }
@@ -109,7 +106,7 @@ void SceneAnimation::AskReplacement(Use &use, double time, ItemFrame &result) {
     ReplacementQuery query{time, nullptr};
     // The handler tests that its file exists; relative names are the scene folder's.
     const WorkingFolder folder(FolderOf(host_.scene.path));
-    if (use.handler->replacement.evaluate) use.handler->replacement.evaluate(use.instance, &query);
+    use.handler->Evaluate(use.instance, query);
     result.replaced = true;
     result.replacement =
         query.newFilename ? std::optional<std::string>(query.newFilename) : std::nullopt;
@@ -147,7 +144,7 @@ std::vector<ItemFrame> SceneAnimation::Frame(std::int32_t frame) {
             for (const Use &use : motions_) {
                 if (use.item != item.id) continue;
                 rotationSet |=
-                    EvaluateMotion(use.handler->motion, use.instance, scene, item.id, time, values);
+                    EvaluateMotion(*use.handler, use.instance, scene, item.id, time, values);
             }
             ItemFrame result;
             result.item = item.id;

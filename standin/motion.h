@@ -23,8 +23,8 @@ struct MotionValues {
 // One motion sample of item at time through a handler's evaluate. getParam answers `values`
 // at the sample's time (the item's own keys at other times); setParam replaces them. True when
 // the handler set the rotation.
-bool EvaluateMotion(const ItemMotionHandler &handler, Instance instance, const Scene &scene,
-                    ItemId item, double time, MotionValues &values);
+bool EvaluateMotion(const Handler &handler, Instance instance, const Scene &scene, ItemId item,
+                    double time, MotionValues &values);
 
 // One item at one frame after its handlers.
 struct ItemFrame {

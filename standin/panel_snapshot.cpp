@@ -116,21 +116,23 @@ std::string Joined(const std::vector<std::string> &parts, const char *separator)
 
 // The value as the control shows it.
 std::string ValueText(const ControlState &c, const Scene &scene) {
-    if (c.type == "FloatControl") return Number(c.number);
-    if (c.type == "EditControl") return c.text;
-    if (c.type == "MiniRGBControl") {
-        return std::to_string(c.rgb[0]) + " " + std::to_string(c.rgb[1]) + " " +
-               std::to_string(c.rgb[2]);
+    switch (c.kind) {
+        case ControlKind::Float: return Number(c.number);
+        case ControlKind::Edit: return c.text;
+        case ControlKind::Rgb:
+            return std::to_string(c.rgb[0]) + " " + std::to_string(c.rgb[1]) + " " +
+                   std::to_string(c.rgb[2]);
+        case ControlKind::ItemList: {
+            const SceneItem *item = scene.Find(static_cast<ItemId>(c.integer));
+            return item ? item->name : "(none)";
+        }
+        case ControlKind::Popup:
+        case ControlKind::Choice: {
+            const auto index = static_cast<std::size_t>(c.integer);
+            return c.integer >= 0 && index < c.choices.size() ? c.choices[index] : "";
+        }
+        default: return std::to_string(c.integer);
     }
-    if (c.type == "LWListControl") {
-        const SceneItem *item = scene.Find(static_cast<ItemId>(c.integer));
-        return item ? item->name : "(none)";
-    }
-    if (c.type == "PopupControl" || c.type == "ChoiceControl") {
-        const auto index = static_cast<std::size_t>(c.integer);
-        return c.integer >= 0 && index < c.choices.size() ? c.choices[index] : "";
-    }
-    return std::to_string(c.integer);
 }
 
 Color ClampedRgb(const std::int32_t rgb[3]) {
@@ -143,21 +145,21 @@ Color ClampedRgb(const std::int32_t rgb[3]) {
 void DrawControl(Canvas &canvas, const ControlState &c, const Scene &scene) {
     const std::int32_t fieldX = c.x + c.LabelWidth();
     const std::int32_t textY = c.y + 6;
-    if (c.type == "ButtonControl") {
+    if (c.kind == ControlKind::Button) {
         canvas.Box(c.x, c.y + 1, c.width, 18, Button);
         canvas.Text(c.x + 8, textY, c.label, Ink);
         return;
     }
     // The label ends where the field begins.
     canvas.Text(fieldX - 4 - Canvas::TextWidth(c.label), textY, c.label, Ink);
-    if (c.type == "AreaControl") {
+    if (c.kind == ControlKind::Area) {
         canvas.Box(fieldX - 1, c.y - 1, c.desc.width + 2, c.desc.height + 2, Background);
-    } else if (c.type == "BoolControl") {
+    } else if (c.kind == ControlKind::Bool) {
         canvas.Box(fieldX, c.y + 3, 14, 14, Field);
         if (c.integer != 0) canvas.Fill(fieldX + 3, c.y + 6, 8, 8, Ink);
-    } else if (c.type == "TextControl") {
+    } else if (c.kind == ControlKind::Text) {
         canvas.Text(fieldX, textY, Joined(c.lines, "  "), Ink);
-    } else if (c.type == "MiniRGBControl") {
+    } else if (c.kind == ControlKind::Rgb) {
         canvas.Box(fieldX, c.y + 2, c.width - 24, 16, Field);
         canvas.Text(fieldX + 4, textY, ValueText(c, scene), Ink);
         canvas.Box(fieldX + c.width - 20, c.y + 2, 16, 16, ClampedRgb(c.rgb));

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,26 @@ std::string LooseLabel(const std::string &label);
 // "LABEL=VALUE" as a Set action; false when there is no "=".
 bool ParseSetAction(const std::string &text, PanelAction &action);
 
+// The control types the panels know, in the order of their names (ControlType* in
+// host/panels.h). A control's type name becomes its kind once, when it is added.
+enum class ControlKind {
+    Edit,
+    Number,
+    Button,
+    Float,
+    Rgb,
+    Bool,
+    Popup,
+    Choice,
+    Text,
+    Slider,
+    ItemList,
+    Area
+};
+
+// The kind a control type name stands for; none for a name the panels do not know.
+std::optional<ControlKind> ControlKindNamed(const std::string &type);
+
 // What a control's description record says, read by its type code when it is added.
 struct ControlWords {
     std::int32_t width = 0, height = 0;     // edit, number and slider width; area size
@@ -44,7 +65,8 @@ inline std::int32_t TextWidth(const std::string &text) {
 // A control as the panel holds it.
 struct ControlState {
     PanelControl handle{};  // first, so that the module's PanelControl* finds the state
-    std::string type;
+    std::string type;       // the type name as the module gave it, for reports
+    ControlKind kind = ControlKind::Edit;
     std::string label;
     ControlWords desc;
     std::vector<std::string> choices;
@@ -127,5 +149,7 @@ private:
     PanelServices withDrawing_{}, withoutDrawing_{};
 };
 
-// Control type names the panels know.
-bool IsKnownControlType(const std::string &type);
+// Plays the script on an open panel: every step's change reaches the control's event callback,
+// then the panel's. False (with the reason in the panel's scriptError) when a step cannot be
+// played or cancels the panel.
+bool PlayScript(HostContext &host, PanelState &panel, const std::vector<PanelAction> &script);

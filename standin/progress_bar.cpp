@@ -19,19 +19,23 @@ std::string ProgressBarText(const std::string &label, std::uint32_t done, std::u
 ProgressBar::ProgressBar(std::ostream &out, std::string label, bool enabled)
     : out_(out), label_(std::move(label)), enabled_(enabled) {}
 
-void ProgressBar::Update(const ProgressLog &progress) {
-    if (!enabled_ || finished_ || !progress.started) return;
-    std::uint64_t done = 0;
-    for (std::uint32_t step : progress.steps) done += step;
-    const std::uint32_t total = progress.total;
+void ProgressBar::Update(std::uint64_t done, std::uint32_t total, bool finished) {
+    if (!enabled_ || finished_) return;
     const auto shown =
-        static_cast<std::uint32_t>(progress.done ? total : std::min<std::uint64_t>(done, total));
+        static_cast<std::uint32_t>(finished ? total : std::min<std::uint64_t>(done, total));
     out_ << '\r' << ProgressBarText(label_, shown, total);
-    if (progress.done) {
+    if (finished) {
         out_ << '\n';
         finished_ = true;
     }
     out_.flush();
+}
+
+void ProgressBar::Update(const ProgressLog &progress) {
+    if (!progress.started) return;
+    std::uint64_t done = 0;
+    for (std::uint32_t step : progress.steps) done += step;
+    Update(done, progress.total, progress.done);
 }
 
 bool ProgressBar::StandardErrorIsTerminal() { return isatty(fileno(stderr)) != 0; }

@@ -1,5 +1,5 @@
-// A progress bar on a terminal for the progress monitor of a FilterJob: one line redrawn in
-// place, "LABEL [#####.....]  50%", finished with a line feed when the work is done.
+// A progress bar on a terminal for a render's rows or a filter's progress monitor: one line
+// redrawn in place, "LABEL [#####.....]  50%", finished with a line feed when the work is done.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,13 @@ class ProgressBar {
 public:
     // Draws on out only when enabled (standard error on a terminal, say).
     ProgressBar(std::ostream &out, std::string label, bool enabled);
-    // Redraws from what the filter reported so far; a filter's steps may overshoot the total.
+    // Redraws at done of total (done may overshoot the total); `finished` ends the line, and
+    // the bar draws nothing more.
+    void Update(std::uint64_t done, std::uint32_t total, bool finished);
+    // The same, finished when done reaches the total.
+    void Update(std::uint64_t done, std::uint32_t total) { Update(done, total, done >= total); }
+    // The same from what a filter told its progress monitor so far: nothing before it started,
+    // the whole bar once it reported done.
     void Update(const ProgressLog &progress);
 
     // Whether standard error is a terminal.

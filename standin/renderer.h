@@ -10,12 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "standin/embree_scene.h"
 #include "standin/frames.h"
 #include "standin/host.h"
 #include "standin/module_loader.h"
-
-// A ray as cast: origin and direction.
-using CastRay = std::array<float, 6>;
 
 struct RenderOptions {
     int antialias = 1;  // N x N samples per pixel

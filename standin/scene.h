@@ -12,11 +12,12 @@
 
 #include "host/services.h"
 #include "standin/textures.h"
+#include "standin/user_error.h"
+#include "standin/vector_math.h"
 
-using Vec3 = std::array<double, 3>;
-
-struct SceneError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct SceneError : UserError {
+    using UserError::UserError;
+    std::string Message() const override { return std::string("scene: ") + what(); }
 };
 
 // One key: a frame and the item's own position, rotation (degrees: heading, pitch, bank)

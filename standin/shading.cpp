@@ -113,18 +113,23 @@ std::string SampleToJson(const ShadingSample &s, std::uint32_t flags, const Scen
     return out.str();
 }
 
-std::uint32_t ShadeOnce(const Handler &handler, const std::vector<std::string> &records,
+std::uint32_t ShadeSamples(const Handler &shader, const std::vector<std::string> &records,
+                           std::vector<ShadingSample> &samples, double time) {
+    OwnedInstance instance(shader, shader.CreateRequired("the shader"));
+    shader.Load(instance.get(), records);
+    shader.Init(instance.get());
+    CurrentHost().time = time;
+    shader.NewTime(instance.get(), 0, time);
+    for (ShadingSample &sample : samples) shader.Evaluate(instance.get(), sample);
+    const std::uint32_t flags = shader.Flags(instance.get());
+    shader.Cleanup(instance.get());
+    return flags;
+}
+
+std::uint32_t ShadeOnce(const Handler &shader, const std::vector<std::string> &records,
                         ShadingSample &sample) {
-    const ShaderHandler &shader = handler.shader;
-    Instance instance = handler.Create();
-    if (!instance) throw HostError("the shader could not create an instance");
-    OwnedInstance owned(handler, instance);
-    handler.Load(instance, records);
-    if (shader.init) shader.init(instance);
-    CurrentHost().time = 0.0;
-    if (shader.newTime) shader.newTime(instance, 0, 0.0);
-    if (shader.evaluate) shader.evaluate(instance, &sample);
-    const std::uint32_t flags = shader.flags ? shader.flags(instance) : 0;
-    if (shader.cleanup) shader.cleanup(instance);
+    std::vector<ShadingSample> samples{sample};
+    const std::uint32_t flags = ShadeSamples(shader, records, samples);
+    sample = samples[0];
     return flags;
 }

@@ -20,7 +20,14 @@ ShadingSample SampleFromJson(const std::string &text, const Scene &scene);
 // digits.
 std::string SampleToJson(const ShadingSample &sample, std::uint32_t flags, const Scene &scene);
 
-// create, load, init, newTime (frame 0, time 0), evaluate, flags, cleanup, destroy.
+// A shader's whole life cycle over samples, as a render runs it: create, load, init, newTime
+// (frame 0, the host's time set to `time`), every sample through evaluate in order (shaded in
+// place), flags, cleanup, destroy. Returns the flags. Throws HostError when the shader
+// creates no instance.
+std::uint32_t ShadeSamples(const Handler &shader, const std::vector<std::string> &records,
+                           std::vector<ShadingSample> &samples, double time = 0.0);
+
+// The same for one sample at time 0.
 std::uint32_t ShadeOnce(const Handler &shader, const std::vector<std::string> &records,
                         ShadingSample &sample);
 

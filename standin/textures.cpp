@@ -23,8 +23,6 @@ Vec3 Gradient(std::int64_t x, std::int64_t y, std::int64_t z) {
 // Quintic fade: 0 at 0, 1 at 1, flat at both ends.
 double Fade(double t) { return t * t * t * (t * (t * 6 - 15) + 10); }
 
-double Lerp(double a, double b, double t) { return a + (b - a) * t; }
-
 // Gradient noise of one octave, about -1 ... 1; 0 at every lattice point.
 double GradientNoise(const Vec3 &p) {
     const double cell[3] = {std::floor(p[0]), std::floor(p[1]), std::floor(p[2])};

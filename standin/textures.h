@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "standin/frames.h"
-
-using Vec3 = std::array<double, 3>;
+#include "standin/vector_math.h"
 
 // The sample channels a texture can drive.
 enum class TextureChannel { Color, Luminosity, Diffuse, Specular, Mirror, Transparency };

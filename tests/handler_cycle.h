@@ -77,30 +77,29 @@ inline CycleOutcome RunHandlerCycle(const Handler &handler, const std::vector<st
     if (beforeRender) beforeRender();
     switch (handler.kind()) {
         case HandlerClass::Shader: {
-            const ShaderHandler &shader = handler.shader;
             outcome.sample = SampleFromJson(CycleSampleJson, host.scene);
-            shader.init(instance);
-            shader.newTime(instance, 0, 0.0);
-            shader.evaluate(instance, &outcome.sample);
-            outcome.flags = shader.flags(instance);
-            shader.cleanup(instance);
+            handler.Init(instance);
+            handler.NewTime(instance, 0, 0.0);
+            handler.Evaluate(instance, outcome.sample);
+            outcome.flags = handler.Flags(instance);
+            handler.Cleanup(instance);
             break;
         }
         case HandlerClass::ImageFilter: {
             FrameJob job(CycleFrame(host.scene), 0.0);
-            handler.filter.process(instance, job.job());
+            handler.Process(instance, job.job());
             outcome.frame = job.output();
             break;
         }
         case HandlerClass::ObjReplacement: {
             ReplacementQuery query{1.0 / 30.0, nullptr};
-            handler.replacement.evaluate(instance, &query);
+            handler.Evaluate(instance, query);
             if (query.newFilename) outcome.replacement = query.newFilename;
             break;
         }
         case HandlerClass::ItemMotion:
             outcome.motion.position = host.scene.Parameter(box, ItemParamPosition, 0.0);
-            EvaluateMotion(handler.motion, instance, host.scene, box, 0.0, outcome.motion);
+            EvaluateMotion(handler, instance, host.scene, box, 0.0, outcome.motion);
             break;
     }
     outcome.saved = handler.Save(instance);

@@ -86,10 +86,10 @@ TEST_F(BrightnessContrast, WithoutItemInfoAControlledFramePassesUnchanged) {
 
     const Frame frame = Strip({0, 100});
     FrameJob passed(frame, 0.0);
-    handler.filter.process(controlled.get(), passed.job());
+    handler.Process(controlled.get(), passed.job());
     EXPECT_EQ(passed.output().pixels, frame.pixels);
     FrameJob brightened(frame, 0.0);
-    handler.filter.process(constant.get(), brightened.job());
+    handler.Process(constant.get(), brightened.job());
     EXPECT_EQ(brightened.output().At(0, 0)[0], 127);
 }
 

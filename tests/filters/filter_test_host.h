@@ -51,7 +51,7 @@ protected:
         OwnedInstance instance(filter, filter.Create());
         filter.Load(instance.get(), records);
         auto job = std::make_unique<FrameJob>(frame, time);
-        filter.filter.process(instance.get(), job->job());
+        filter.Process(instance.get(), job->job());
         return job;
     }
 };

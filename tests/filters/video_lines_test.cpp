@@ -108,7 +108,7 @@ TEST_F(VideoLines, VerticalPassWithoutMemoryWritesNothing) {
         filter.Load(instance.get(), {"1 0 25 4"});
         FrameJob job(Filled(3, 2, {1, 2, 3, 4}), 0.0);
         FailAllocationsAfter(allowed);
-        filter.filter.process(instance.get(), job.job());
+        filter.Process(instance.get(), job.job());
         FailAllocationsAfter(-1);
         EXPECT_EQ(job.rgbCalls(), 0) << allowed;
         EXPECT_EQ(job.alphaCalls(), 0);

@@ -134,7 +134,7 @@ TEST_F(VideoNoise, WithoutItemInfoTheFramePassesWithoutDraws) {
     const Frame frame = Filled(2, 12, {1, 2, 3, 4});
     SeedNoiseRandom(1);
     FrameJob job(frame, 0.0);
-    handler.filter.process(instance.get(), job.job());
+    handler.Process(instance.get(), job.job());
     EXPECT_EQ(job.output().pixels, frame.pixels);
     EXPECT_EQ(job.progress().steps, (std::vector<std::uint32_t>{10, 10}));
     EXPECT_TRUE(job.progress().done);
@@ -205,11 +205,11 @@ TEST_F(VideoNoise, SameNoiseWithoutMemoryForTheMixTable) {
         const Frame frame = Filled(16, 16, {0, 128, 255, 9});
         SeedNoiseRandom(7);
         FrameJob withTable(frame, 0.0);
-        filter.filter.process(instance.get(), withTable.job());
+        filter.Process(instance.get(), withTable.job());
         SeedNoiseRandom(7);
         FrameJob without(frame, 0.0);
         FailAllocationsAfter(0);
-        filter.filter.process(instance.get(), without.job());
+        filter.Process(instance.get(), without.job());
         FailAllocationsAfter(-1);
         EXPECT_EQ(without.output().pixels, withTable.output().pixels) << record;
     }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "shade_once.h"
 #include "standin/records.h"
 #include "test_host.h"
 
@@ -12,23 +13,17 @@ class Fresnel : public HostTest {
 protected:
     Handler shader = HandlerOf("ShaderHandler", "Glimmerkit_Fresnel");
 
-    // One sample through init, evaluate and cleanup of an instance loaded from `record`.
+    // One sample at `cosine` through an instance loaded from `record`.
     ShadingSample Shade(const std::string &record, double cosine, ShadingSample sample = {}) {
-        Instance instance = shader.Create();
-        OwnedInstance owned(shader, instance);
-        if (!record.empty()) shader.Load(instance, {record});
         sample.cosine = cosine;
-        shader.shader.init(instance);
-        shader.shader.evaluate(instance, &sample);
-        shader.shader.cleanup(instance);
-        return sample;
+        return Shaded(shader, record, sample);
     }
 
     std::uint32_t FlagsOf(const std::string &record) {
         Instance instance = shader.Create();
         OwnedInstance owned(shader, instance);
         shader.Load(instance, {record});
-        return shader.shader.flags(instance);
+        return shader.Flags(instance);
     }
 };
 
@@ -158,7 +153,7 @@ TEST_F(Fresnel, PanelStoresEveryControlOnAccept) {
               std::vector<std::string>{"-1.5 1e+007 250 0.25 0 3 4 1 33.3"});
 
     // A render clamps the contrast at init; cleanup brings back 100.
-    shader.shader.init(instance);
-    shader.shader.cleanup(instance);
+    shader.Init(instance);
+    shader.Cleanup(instance);
     EXPECT_EQ(shader.Save(instance)[0].substr(0, 19), "-1.5 1e+007 100 0.2");
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ray_recorder.h"
+#include "shade_once.h"
 #include "standin/records.h"
 #include "test_host.h"
 
@@ -37,17 +38,10 @@ protected:
         return s;
     }
 
-    // Loads `record`, runs init and newTime at `time`, then evaluates the samples.
+    // The samples through an instance loaded from `record`, at `time`.
     std::vector<ShadingSample> Render(const std::string &record, std::vector<ShadingSample> samples,
                                       double time = 0.0) {
-        Instance instance = shader.Create();
-        OwnedInstance owned(shader, instance);
-        shader.Load(instance, {record});
-        shader.shader.init(instance);
-        shader.shader.newTime(instance, 0, time);
-        for (ShadingSample &s : samples) shader.shader.evaluate(instance, &s);
-        shader.shader.cleanup(instance);
-        return samples;
+        return ShadedSamples(shader, {record}, std::move(samples), time);
     }
 
     Handler shader = HandlerOf("ShaderHandler", Server);
@@ -117,7 +111,7 @@ TEST_F(FTSView, StoredNameResolvesToTheFirstExactMatch) {
     OwnedInstance owned(shader, instance);
     shader.Load(instance, {"Box\n2"});
     EXPECT_EQ(shader.UseItems(instance), nullptr);  // not resolved before init
-    shader.shader.init(instance);
+    shader.Init(instance);
     const ItemId *items = shader.UseItems(instance);
     ASSERT_NE(items, nullptr);
     EXPECT_EQ(items[0], host->scene.Items(ItemKindObject)[1].id);
@@ -146,7 +140,7 @@ TEST_F(FTSView, StoredRecordKeepsTheNameWithoutAnObject) {
         Instance loaded = shader.Create();
         OwnedInstance ownedLoaded(shader, loaded);
         shader.Load(loaded, {c.record});
-        shader.shader.init(loaded);
+        shader.Init(loaded);
         EXPECT_EQ(shader.Save(loaded), std::vector<std::string>{c.saved}) << c.record;
     }
 }
@@ -173,8 +167,8 @@ TEST_F(FTSView, CopyTakesTheSettingsButNotTheRenderState) {
     Instance source = shader.Create();
     OwnedInstance ownedSource(shader, source);
     shader.Load(source, {"Box\n1"});
-    shader.shader.init(source);
-    shader.shader.newTime(source, 0, 0.0);
+    shader.Init(source);
+    shader.NewTime(source, 0, 0.0);
     Instance copy = shader.Create();
     OwnedInstance ownedCopy(shader, copy);
     shader.Copy(source, copy);
@@ -183,11 +177,11 @@ TEST_F(FTSView, CopyTakesTheSettingsButNotTheRenderState) {
     EXPECT_EQ(shader.UseItems(copy)[0], host->scene.Items(ItemKindObject)[1].id);
     // No image size in the copy until its own init.
     ShadingSample sample = Pixel(3, 3);
-    shader.shader.evaluate(copy, &sample);
+    shader.Evaluate(copy, sample);
     EXPECT_TRUE(recorder.rays.empty());
-    shader.shader.init(copy);
-    shader.shader.newTime(copy, 0, 0.0);
-    shader.shader.evaluate(copy, &sample);
+    shader.Init(copy);
+    shader.NewTime(copy, 0, 0.0);
+    shader.Evaluate(copy, sample);
     ASSERT_EQ(recorder.rays.size(), 1u);
     EXPECT_EQ(recorder.rays[0].direction, (std::array<double, 3>{0, -1, 0}));
 }
@@ -195,7 +189,7 @@ TEST_F(FTSView, CopyTakesTheSettingsButNotTheRenderState) {
 TEST_F(FTSView, HandlerSlots) {
     Instance instance = shader.Create();
     OwnedInstance owned(shader, instance);
-    EXPECT_EQ(shader.shader.flags(instance), 1038u);
+    EXPECT_EQ(shader.Flags(instance), 1038u);
     EXPECT_EQ(shader.Description(instance), "Glimmerkit - Front/Top/Side View");
     const Handler v2 = HandlerOf("ShaderHandler", Server, 2);
     EXPECT_EQ(v2.shader.useItems, nullptr);

@@ -7,6 +7,7 @@
 
 #include "common/memory.h"
 #include "common/number_format.h"
+#include "shade_once.h"
 #include "standin/records.h"
 #include "standin/shading.h"
 #include "test_host.h"
@@ -84,10 +85,8 @@ protected:
 
     // The colour after create, load, init, newTime, evaluate and cleanup.
     Vec3 Shade(const std::string &record, ShadingSample sample) {
-        const std::vector<std::string> records =
-            record.empty() ? std::vector<std::string>{} : std::vector<std::string>{record};
-        ShadeOnce(shader, records, sample);
-        return {sample.color[0], sample.color[1], sample.color[2]};
+        const ShadingSample shaded = Shaded(shader, record, sample);
+        return {shaded.color[0], shaded.color[1], shaded.color[2]};
     }
     Vec3 Shade(const std::string &record) { return Shade(record, Sample()); }
 
@@ -287,7 +286,7 @@ TEST_F(Lighter, InitConvertsAndClampsAndCleanupConvertsBack) {
     shader.Load(instance,
                 {Record(LightRow("180 250 2000 -5 40 5 1 1 300 0 65535", "a b", "c d"),
                         LightRow("0 -300 -1 20 0 2000 0 0 1 2 3"), LightRow(), "0 1 2 3 150")});
-    shader.shader.init(instance);
+    shader.Init(instance);
     // Between init and cleanup the record shows fractions and radians.
     const std::string phase =
         FormatG(static_cast<float>(180 * 3.141592653589793 * 0.005555555555555556));
@@ -295,7 +294,7 @@ TEST_F(Lighter, InitConvertsAndClampsAndCleanupConvertsBack) {
                                     " 16 1 1 255 0 255 a b\nc d\n" + " 0 -1 0 " +
                                     FormatG(20 * 0.01f) +
                                     " 0 1024 0 0 1 2 3 \n\n 0 0 1 0 0 64 0 0 255 255 255 \n\n");
-    shader.shader.cleanup(instance);
+    shader.Cleanup(instance);
     EXPECT_EQ(SaveOf(instance),
               Record(LightRow("180 100 1000 0 40 16 1 1 255 0 255", "a b", "c d"),
                      LightRow("0 -100 0 20 0 1024 0 0 1 2 3"), LightRow(), "0 1 2 3 100"));
@@ -344,7 +343,7 @@ TEST_F(Lighter, CopyCarriesOnlyTheAmbientSettings) {
     shader.Load(from, {Record(LightRow("1 2 3 4 5 6 7 8 9 10 11", "Key"), LightRow(), LightRow(),
                               "1 10 20 30 40")});
     shader.Load(to, {Record(LightRow(), LightRow("9 9 9 9 9 99 0 0 1 1 1", "Fill"))});
-    shader.shader.newTime(to, 0, 2.5);
+    shader.NewTime(to, 0, 2.5);
     shader.Copy(from, to);
     EXPECT_EQ(SaveOf(to), Record(LightRow(), LightRow("9 9 9 9 9 99 0 0 1 1 1", "Fill"), LightRow(),
                                  "1 10 20 30 40"));
@@ -372,7 +371,7 @@ TEST_F(Lighter, HandlerRecordAndDescription) {
     OwnedInstance owned(shader, instance);
     EXPECT_EQ(shader.Description(instance), "Glimmerkit - Lighter");
     EXPECT_EQ(shader.UseItems(instance), nullptr);
-    EXPECT_EQ(shader.shader.flags(instance), 12u);
+    EXPECT_EQ(shader.Flags(instance), 12u);
     ShaderHandler older{};
     EXPECT_EQ(Row("ShaderHandler", Server).activate(2, HostContext::Global, &older, nullptr), 0);
     EXPECT_EQ(older.useItems, nullptr);

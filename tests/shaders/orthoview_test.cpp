@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ray_recorder.h"
+#include "shade_once.h"
 #include "test_host.h"
 
 namespace {
@@ -26,13 +27,6 @@ protected:
         s.transparency = 0.6;
         s.rayTrace = HostRayTrace;
         return s;
-    }
-
-    ShadingSample Shade(const Handler &shader, ShadingSample sample) {
-        Instance instance = shader.Create();
-        OwnedInstance owned(shader, instance);
-        shader.shader.evaluate(instance, &sample);
-        return sample;
     }
 
     Handler plain = HandlerOf("ShaderHandler", "Glimmerkit_RoderOr");
@@ -57,7 +51,7 @@ TEST_F(OrthoView, LooksAlongTheInvertedNormalUnlit) {
     for (const auto &c : cases) {
         recorder.rays.clear();
         recorder.distanceOf = [&c](std::size_t) { return c.distance; };
-        const ShadingSample s = Shade(c.withAlpha ? alpha : plain, Sample());
+        const ShadingSample s = Shaded(c.withAlpha ? alpha : plain, "", Sample());
         ASSERT_EQ(recorder.rays.size(), 1u) << c.what;
         EXPECT_EQ(recorder.rays[0].start, (std::array<double, 3>{1, 2, 3})) << c.what;
         // The normal negated, not normalised.
@@ -74,12 +68,12 @@ TEST_F(OrthoView, SampleOfAnUnlistedObjectStaysAsItCame) {
     for (const Handler *shader : {&plain, &alpha}) {
         ShadingSample sample = Sample();
         sample.object = 4242;
-        const ShadingSample after = Shade(*shader, sample);
+        const ShadingSample after = Shaded(*shader, "", sample);
         EXPECT_EQ(std::memcmp(&after, &sample, sizeof sample), 0);
     }
     host->Withdraw(ServiceItemInfo);
     const ShadingSample sample = Sample();
-    const ShadingSample after = Shade(alpha, sample);
+    const ShadingSample after = Shaded(alpha, "", sample);
     EXPECT_EQ(std::memcmp(&after, &sample, sizeof sample), 0);
     EXPECT_TRUE(recorder.rays.empty());
 }
@@ -89,8 +83,8 @@ TEST_F(OrthoView, FlagsDescriptionsAndPlaceholderCopies) {
     Instance b = alpha.Create();
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(plain.shader.flags(a), 1038u);
-    EXPECT_EQ(alpha.shader.flags(b), 1102u);
+    EXPECT_EQ(plain.Flags(a), 1038u);
+    EXPECT_EQ(alpha.Flags(b), 1102u);
     EXPECT_EQ(plain.Description(a), "Glimmerkit - OrthoView");
     EXPECT_EQ(alpha.Description(b), "Glimmerkit - OrthoView with Alpha");
     EXPECT_EQ(plain.shader.copy, alpha.shader.copy);
@@ -102,7 +96,7 @@ TEST_F(OrthoView, FlagsDescriptionsAndPlaceholderCopies) {
     alpha.Copy(a, b);
     plain.Destroy(a);
     ShadingSample sample = Sample();
-    alpha.shader.evaluate(b, &sample);
+    alpha.Evaluate(b, sample);
     EXPECT_EQ(sample.transparency, 0.0);
     alpha.Destroy(b);
 }

@@ -151,7 +151,7 @@ TEST_F(PencilFilterEquivalence, EveryPixelMatchesTheReferenceComposition) {
         const PencilFilterInstance &loaded = *static_cast<PencilFilterInstance *>(instance);
 
         FrameJob job(frame, 0.0);
-        filter.filter.process(instance, job.job());
+        filter.Process(instance, job.job());
         const Frame &out = job.output();
         int mismatches = 0;
         for (std::size_t i = 0; i < frame.pixels.size() / 4; ++i) {

@@ -66,7 +66,7 @@ protected:
         OwnedInstance owned(filter, instance);
         if (!record.empty()) filter.Load(instance, {record});
         FrameJob job(input, 0.0);
-        filter.filter.process(instance, job.job());
+        filter.Process(instance, job.job());
         lastProgress = job.progress();
         return job.output();
     }

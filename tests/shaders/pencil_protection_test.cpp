@@ -59,62 +59,62 @@ bool AllZero(const unsigned char *bytes, std::size_t count) {
 }  // namespace
 
 TEST_F(PencilProtection, BlanksTheRecordOfAPencilledPixel) {
-    pencil.shader.init(pencilInstance);
-    protection.shader.init(protectionInstance);
+    pencil.Init(pencilInstance);
+    protection.Init(protectionInstance);
     ShadingSample drawn = Sample(paper, 2, 1, 0.0);
-    pencil.shader.evaluate(pencilInstance, &drawn);
+    pencil.Evaluate(pencilInstance, drawn);
     ASSERT_EQ(RecordAt(2, 1)[0], 255);
 
     ShadingSample covered = Sample(cover, 2, 1, 0.5);
     const ShadingSample before = covered;
-    protection.shader.evaluate(protectionInstance, &covered);
+    protection.Evaluate(protectionInstance, covered);
     EXPECT_TRUE(AllZero(RecordAt(2, 1), 16));
     EXPECT_EQ(std::memcmp(&covered, &before, sizeof covered), 0);
-    EXPECT_EQ(protection.shader.flags(protectionInstance), 0u);
+    EXPECT_EQ(protection.Flags(protectionInstance), 0u);
     EXPECT_EQ(protection.Description(protectionInstance), "Glimmerkit - Pencil Shader Protection");
     EXPECT_EQ(protection.Save(protectionInstance), std::vector<std::string>{});
 }
 
 TEST_F(PencilProtection, DoesNothingWithoutABlockOrOutsideIt) {
-    protection.shader.init(protectionInstance);
+    protection.Init(protectionInstance);
     ShadingSample first = Sample(cover, 0, 0, 0.5);
-    protection.shader.evaluate(protectionInstance, &first);
+    protection.Evaluate(protectionInstance, first);
     EXPECT_FALSE(HasBlock());
 
     // Pixels outside the frame, or past the end of a block made for a smaller render (5 x 1),
     // are left alone.
     host->scene.settings.width = 5;
     host->scene.settings.height = 1;
-    pencil.shader.init(pencilInstance);
+    pencil.Init(pencilInstance);
     for (std::int32_t x = 0; x < 5; ++x) {
         ShadingSample s = Sample(paper, x, 0, 0.5);
-        pencil.shader.evaluate(pencilInstance, &s);
+        pencil.Evaluate(pencilInstance, s);
     }
     const std::vector<unsigned char> written = host->renderMemory.at(PencilScratchName);
     ASSERT_EQ(written.size(), 5u * 16u);
     for (const auto &[x, y] : {std::pair{4, 0}, {-1, 0}, {0, 3}, {1, 1}}) {
         ShadingSample s = Sample(cover, x, y, 0.5);
-        protection.shader.evaluate(protectionInstance, &s);
+        protection.Evaluate(protectionInstance, s);
     }
     EXPECT_EQ(host->renderMemory.at(PencilScratchName), written);
 
     // Nor is a block of that name that the pencil surface did not make.
     host->renderMemory[PencilScratchName] = std::vector<unsigned char>(12 * 16, 0xCD);
     ShadingSample inside = Sample(cover, 0, 0, 0.5);
-    protection.shader.evaluate(protectionInstance, &inside);
+    protection.Evaluate(protectionInstance, inside);
     EXPECT_EQ(host->renderMemory.at(PencilScratchName), std::vector<unsigned char>(12 * 16, 0xCD));
 
     // Objects outside the scene and missing services blank nothing either.
     ShadingSample stranger = Sample(cover + 100, 0, 0, 0.5);
-    protection.shader.evaluate(protectionInstance, &stranger);
+    protection.Evaluate(protectionInstance, stranger);
     host->Withdraw(ServiceItemInfo);
     ShadingSample unchecked = Sample(cover, 0, 0, 0.5);
-    protection.shader.evaluate(protectionInstance, &unchecked);
+    protection.Evaluate(protectionInstance, unchecked);
     EXPECT_EQ(RecordAt(0, 0)[1], 0xCD);
 }
 
 TEST_F(PencilProtection, CopyTakesTheFrameSize) {
-    protection.shader.init(protectionInstance);
+    protection.Init(protectionInstance);
     Instance target = protection.Create();
     OwnedInstance owned(protection, target);
     protection.Copy(protectionInstance, target);

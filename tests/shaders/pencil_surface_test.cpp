@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "shade_once.h"
 #include "shaders/pencil_scratch.h"
 #include "standin/records.h"
 #include "test_host.h"
@@ -38,17 +39,6 @@ protected:
         return s;
     }
 
-    // One sample through an instance loaded from `record` ("" keeps the defaults).
-    ShadingSample Shade(const std::string &record, ShadingSample sample) {
-        Instance instance = shader.Create();
-        OwnedInstance owned(shader, instance);
-        if (!record.empty()) shader.Load(instance, {record});
-        shader.shader.init(instance);
-        shader.shader.evaluate(instance, &sample);
-        shader.shader.cleanup(instance);
-        return sample;
-    }
-
     bool HasBlock() const { return host->renderMemory.count(PencilScratchName) != 0; }
     std::vector<unsigned char> &Block() { return host->renderMemory.at(PencilScratchName); }
 
@@ -59,7 +49,7 @@ protected:
     }
 
     std::uint8_t VariationOf(const std::string &record, double value) {
-        Shade(record, Sample(value));
+        Shaded(shader, record, Sample(value));
         return RecordAt(0, 0).variation;
     }
 
@@ -98,10 +88,10 @@ TEST_F(PencilSurface, VariationIsTheFallBelowTheNominalValue) {
 }
 
 TEST_F(PencilSurface, ChannelIsSetToTheNominalValue) {
-    EXPECT_EQ(Shade("", Sample(0.5)).diffuse, 1.0);
-    EXPECT_EQ(Shade("", Sample(1.25)).diffuse, 1.0);
+    EXPECT_EQ(Shaded(shader, "", Sample(0.5)).diffuse, 1.0);
+    EXPECT_EQ(Shaded(shader, "", Sample(1.25)).diffuse, 1.0);
     // Nominal 30 % is a float widened to double.
-    EXPECT_EQ(Shade("0.3 0 0 0 1 0 0 0", Sample(0.5)).diffuse, static_cast<double>(0.3f));
+    EXPECT_EQ(Shaded(shader, "0.3 0 0 0 1 0 0 0", Sample(0.5)).diffuse, static_cast<double>(0.3f));
 }
 
 TEST_F(PencilSurface, ControlChannelPicksTheFieldAndTheFlags) {
@@ -117,20 +107,21 @@ TEST_F(PencilSurface, ControlChannelPicksTheFieldAndTheFlags) {
         const std::string record = "1 0 0 0 " + std::to_string(c.channel) + " 0 0 0";
         ShadingSample sample = Sample(0.5);
         sample.*c.field = 0.0;
-        const ShadingSample shaded = Shade(record, sample);
+        const ShadingSample shaded = Shaded(shader, record, sample);
         EXPECT_EQ(shaded.*c.field, 1.0) << c.channel;
         EXPECT_EQ(RecordAt(0, 0).variation, 255) << c.channel;  // read from the chosen field
 
         Instance instance = shader.Create();
         OwnedInstance owned(shader, instance);
         shader.Load(instance, {record});
-        EXPECT_EQ(shader.shader.flags(instance), c.flags) << c.channel;
+        EXPECT_EQ(shader.Flags(instance), c.flags) << c.channel;
     }
 }
 
 TEST_F(PencilSurface, RecordCarriesBiasContrastColoursAndFlags) {
     // Bias -0.5, image contrast 0.5, every line flag set.
-    Shade(Record("1 0 -0.5 0.5 1", "0 1 0 a b c 1 d e f 1 g h i j k l"), Sample(0.5, 1, 2));
+    Shaded(shader, Record("1 0 -0.5 0.5 1", "0 1 0 a b c 1 d e f 1 g h i j k l"),
+           Sample(0.5, 1, 2));
     const PencilScratchRecord r = RecordAt(1, 2);
     EXPECT_EQ(r.variation, 127);
     EXPECT_EQ(static_cast<std::uint8_t>(r.brightnessBias), 0xC1);  // -63
@@ -140,7 +131,7 @@ TEST_F(PencilSurface, RecordCarriesBiasContrastColoursAndFlags) {
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(r.lowlightAmbientColor), 3), "ghi");
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(r.highlightAmbientColor), 3), "jkl");
 
-    Shade(Record("1 0 1 1 1"), Sample(0.5, 1, 2));
+    Shaded(shader, Record("1 0 1 1 1"), Sample(0.5, 1, 2));
     EXPECT_EQ(RecordAt(1, 2).brightnessBias, 127);
     EXPECT_EQ(RecordAt(1, 2).imageContrast, 255);
 
@@ -154,7 +145,7 @@ TEST_F(PencilSurface, RecordCarriesBiasContrastColoursAndFlags) {
                  {"0 0 0 a b c 0 d e f 1 g h i j k l", 0xC8},
                  {"0 1 1 a b c 1 d e f 1 g h i j k l", 0xCD}};
     for (const auto &c : cases) {
-        Shade(Record("1 0 0 0 1", c.flags), Sample(0.5, 1, 2));
+        Shaded(shader, Record("1 0 0 0 1", c.flags), Sample(0.5, 1, 2));
         EXPECT_EQ(RecordAt(1, 2).lineFlags, c.lineFlags) << c.flags;
     }
 }
@@ -173,7 +164,7 @@ TEST_F(PencilSurface, AmbientColourLiftsAnEmptyVariationToOne) {
 }
 
 TEST_F(PencilSurface, BlockIsCreatedOnceWithOnlyVariationsCleared) {
-    Shade("", Sample(0.5, 3, 2));
+    Shaded(shader, "", Sample(0.5, 3, 2));
     ASSERT_TRUE(HasBlock());
     ASSERT_EQ(Block().size(), 4u * 3u * 16u);
     for (std::size_t i = 0; i < Block().size(); ++i) {
@@ -183,17 +174,17 @@ TEST_F(PencilSurface, BlockIsCreatedOnceWithOnlyVariationsCleared) {
 
     // A second frame finds the block and clears nothing.
     Block()[0] = 42;
-    Shade("", Sample(0.5, 1, 0));
+    Shaded(shader, "", Sample(0.5, 1, 0));
     EXPECT_EQ(Block()[0], 42);
     EXPECT_EQ(RecordAt(1, 0).variation, 127);
     EXPECT_EQ(RecordAt(3, 2).variation, 127);
 }
 
 TEST_F(PencilSurface, SampleOutsideTheBlockWritesNothing) {
-    Shade("", Sample(0.5, 0, 0));
+    Shaded(shader, "", Sample(0.5, 0, 0));
     const std::vector<unsigned char> before = Block();
     for (const auto &[x, y] : {std::pair{4, 0}, {0, 3}, {-1, 0}, {0, -1}, {1 << 30, 1 << 30}}) {
-        EXPECT_EQ(Shade("", Sample(0.5, x, y)).diffuse, 1.0) << x << "," << y;
+        EXPECT_EQ(Shaded(shader, "", Sample(0.5, x, y)).diffuse, 1.0) << x << "," << y;
     }
     EXPECT_EQ(Block(), before);
 
@@ -202,11 +193,11 @@ TEST_F(PencilSurface, SampleOutsideTheBlockWritesNothing) {
     host->renderMemory.clear();
     host->scene.settings.width = 2;
     host->scene.settings.height = 1;
-    Shade("", Sample(1.0, 0, 0));
+    Shaded(shader, "", Sample(1.0, 0, 0));
     host->scene.settings.width = 4;
     host->scene.settings.height = 3;
-    Shade("", Sample(0.5, 1, 0));
-    Shade("", Sample(0.5, 2, 0));
+    Shaded(shader, "", Sample(0.5, 1, 0));
+    Shaded(shader, "", Sample(0.5, 2, 0));
     EXPECT_EQ(Block().size(), 2u * 16u);
     EXPECT_EQ(Block()[16], 127);
 }
@@ -214,9 +205,9 @@ TEST_F(PencilSurface, SampleOutsideTheBlockWritesNothing) {
 TEST_F(PencilSurface, BlockItDidNotMakeIsLeftAlone) {
     // A block of that name made by someone else (taken while the module's own is still alive)
     // has no size the module knows: the sample is left unchanged and nothing is written.
-    Shade("", Sample(0.5));
+    Shaded(shader, "", Sample(0.5));
     host->renderMemory[PencilScratchName] = std::vector<unsigned char>(12 * 16, 0xCD);
-    EXPECT_EQ(Shade("", Sample(0.5)).diffuse, 0.5);
+    EXPECT_EQ(Shaded(shader, "", Sample(0.5)).diffuse, 0.5);
     EXPECT_EQ(Block(), std::vector<unsigned char>(12 * 16, 0xCD));
 }
 
@@ -225,11 +216,11 @@ TEST_F(PencilSurface, InitWithoutSceneInfoKeepsTheFrameSize) {
     OwnedInstance owned(shader, instance);
     const auto *p = static_cast<const PencilSurfaceInstance *>(instance);
     EXPECT_EQ(p->frameWidth, 640);
-    shader.shader.init(instance);
+    shader.Init(instance);
     EXPECT_EQ(p->frameWidth, 4);
     EXPECT_EQ(p->frameHeight, 3);
     host->Withdraw(ServiceSceneInfo);
-    shader.shader.init(instance);
+    shader.Init(instance);
     EXPECT_EQ(p->frameWidth, 4);
     EXPECT_EQ(p->frameHeight, 3);
 }
@@ -238,11 +229,11 @@ TEST_F(PencilSurface, MissingServicesOrBlockLeaveTheSampleUnchanged) {
     // An object outside the scene: nominal value, no record.
     ShadingSample stranger = Sample(0.5);
     stranger.object = box + 100;
-    EXPECT_EQ(Shade("", stranger).diffuse, 1.0);
+    EXPECT_EQ(Shaded(shader, "", stranger).diffuse, 1.0);
     EXPECT_FALSE(HasBlock());
 
     host->failRenderMemoryCreation = true;
-    EXPECT_EQ(Shade("", Sample(0.5)).diffuse, 0.5);
+    EXPECT_EQ(Shaded(shader, "", Sample(0.5)).diffuse, 0.5);
     EXPECT_FALSE(HasBlock());
     host->failRenderMemoryCreation = false;
 
@@ -250,7 +241,7 @@ TEST_F(PencilSurface, MissingServicesOrBlockLeaveTheSampleUnchanged) {
         HostContext other(host->scene);
         other.quietMessages = true;
         other.Withdraw(service);
-        EXPECT_EQ(Shade("", Sample(0.5)).diffuse, 0.5) << service;
+        EXPECT_EQ(Shaded(shader, "", Sample(0.5)).diffuse, 0.5) << service;
         EXPECT_TRUE(other.renderMemory.empty()) << service;
     }
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ray_recorder.h"
+#include "shade_once.h"
 #include "test_host.h"
 
 namespace {
@@ -29,15 +30,9 @@ protected:
         return s;
     }
 
-    // Init, newTime at `time`, then every sample through evaluate.
+    // The samples through a fresh instance at `time`.
     std::vector<ShadingSample> Render(std::vector<ShadingSample> samples, double time = 0.0) {
-        Instance instance = shader.Create();
-        OwnedInstance owned(shader, instance);
-        shader.shader.init(instance);
-        shader.shader.newTime(instance, 0, time);
-        for (ShadingSample &s : samples) shader.shader.evaluate(instance, &s);
-        shader.shader.cleanup(instance);
-        return samples;
+        return ShadedSamples(shader, {}, std::move(samples), time);
     }
 
     Handler shader = HandlerOf("ShaderHandler", "Glimmerkit_QTVRPanorama");
@@ -87,12 +82,12 @@ TEST_F(QTVRPanorama, CameraPositionFollowsNewTime) {
     // Without a camera the last position stays.
     Instance instance = shader.Create();
     OwnedInstance owned(shader, instance);
-    shader.shader.init(instance);
-    shader.shader.newTime(instance, 0, 1.0);
+    shader.Init(instance);
+    shader.NewTime(instance, 0, 1.0);
     UseScene(R"({"scene": {"width": 720, "height": 360}, "objects": [{"name": "Dome"}]})");
-    shader.shader.newTime(instance, 0, 0.0);
+    shader.NewTime(instance, 0, 0.0);
     ShadingSample sample = Pixel(5, 5);
-    shader.shader.evaluate(instance, &sample);
+    shader.Evaluate(instance, sample);
     ASSERT_EQ(recorder.rays.size(), 2u);
     EXPECT_EQ(recorder.rays[1].start, (std::array<double, 3>{3, 2, 1}));
 }
@@ -116,20 +111,20 @@ TEST_F(QTVRPanorama, SamplesItCannotPlaceStayAsTheyCame) {
 TEST_F(QTVRPanorama, HandlerSlots) {
     Instance instance = shader.Create();
     OwnedInstance owned(shader, instance);
-    EXPECT_EQ(shader.shader.flags(instance), 1038u);
+    EXPECT_EQ(shader.Flags(instance), 1038u);
     EXPECT_EQ(shader.Description(instance), "Glimmerkit - QTVR Panorama");
     EXPECT_EQ(shader.Save(instance), std::vector<std::string>{});
     EXPECT_EQ(shader.shader.useItems(instance), nullptr);
     EXPECT_EQ(module.Find("ShaderInterface", "Glimmerkit_QTVRPanorama"), nullptr);
 
     // Copies carry the image steps and the camera position.
-    shader.shader.init(instance);
-    shader.shader.newTime(instance, 0, 0.0);
+    shader.Init(instance);
+    shader.NewTime(instance, 0, 0.0);
     Instance copy = shader.Create();
     OwnedInstance ownedCopy(shader, copy);
     shader.Copy(instance, copy);
     ShadingSample sample = Pixel(360, 180);
-    shader.shader.evaluate(copy, &sample);
+    shader.Evaluate(copy, sample);
     ASSERT_EQ(recorder.rays.size(), 1u);
     EXPECT_EQ(recorder.rays[0].start, (std::array<double, 3>{1, 2, 3}));
     EXPECT_NEAR(recorder.rays[0].direction[2], 1.0, 1e-12);

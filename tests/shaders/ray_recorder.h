@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "standin/host.h"
+#include "standin/vector_math.h"
 
 struct RecordedRay {
     std::array<double, 3> start;
@@ -32,9 +33,5 @@ public:
     std::function<double(std::size_t)> distanceOf = [](std::size_t) { return 1.0; };
 };
 
-inline double Dot(const std::array<double, 3> &a, const std::array<double, 3> &b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-inline double Degrees(double radians) { return radians * 180.0 / 3.141592653589793; }
-inline double Radians(double degrees) { return degrees * 3.141592653589793 / 180.0; }
+inline double Degrees(double radians) { return radians * 180.0 / Pi; }
+inline double Radians(double degrees) { return degrees * Pi / 180.0; }

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "shade_once.h"
 #include "standin/records.h"
 #include "test_host.h"
 
@@ -48,13 +49,7 @@ protected:
         sample.luminosity = 0.5;
         sample.diffuse = 0.7;
         sample.illuminate = HostIlluminate;
-        Instance instance = shader.Create();
-        OwnedInstance owned(shader, instance);
-        if (!record.empty()) shader.Load(instance, {record});
-        shader.shader.init(instance);
-        shader.shader.evaluate(instance, &sample);
-        shader.shader.cleanup(instance);
-        return sample;
+        return Shaded(shader, record, sample);
     }
 
     Handler shader = HandlerOf("ShaderHandler", Server);
@@ -159,8 +154,8 @@ TEST_F(ShadowBlend, StoredRecordEndsEachNumberWithASpace) {
     Instance instance = shader.Create();
     OwnedInstance owned(shader, instance);
     shader.Load(instance, {"0 25 0 0 0"});
-    shader.shader.init(instance);
-    shader.shader.cleanup(instance);
+    shader.Init(instance);
+    shader.Cleanup(instance);
     EXPECT_EQ(shader.Save(instance)[0], "100 25 0 0 0 ");
 }
 

@@ -106,7 +106,7 @@ TEST_F(SoftReflectionsEquivalence, SamplesMatchTheReferenceBitForBit) {
         Instance instance = shader.Create();
         OwnedInstance owned(shader, instance);
         shader.Load(instance, {record});
-        shader.shader.init(instance);
+        shader.Init(instance);
         const SoftReflectionsInstance &initialised =
             *static_cast<SoftReflectionsInstance *>(instance);
         SampleMaker samples(mirror);
@@ -119,7 +119,7 @@ TEST_F(SoftReflectionsEquivalence, SamplesMatchTheReferenceBitForBit) {
             SeedRandom(seed);
             shading.rays.clear();
             ShadingSample shaded = given;
-            shader.shader.evaluate(instance, &shaded);
+            shader.Evaluate(instance, shaded);
             const std::vector<CastRay> rays = shading.rays;
             const std::int32_t drawAfter = NextRandom();
 
@@ -134,6 +134,6 @@ TEST_F(SoftReflectionsEquivalence, SamplesMatchTheReferenceBitForBit) {
             }
         }
         EXPECT_EQ(mismatches, 0) << record;
-        shader.shader.cleanup(instance);
+        shader.Cleanup(instance);
     }
 }

@@ -7,6 +7,7 @@
 #include "common/memory.h"
 #include "common/random_wave.h"
 #include "ray_recorder.h"
+#include "shade_once.h"
 #include "standin/records.h"
 #include "test_host.h"
 
@@ -42,24 +43,13 @@ protected:
         return s;
     }
 
-    // One sample through init, evaluate and cleanup of an instance loaded from `record`.
-    ShadingSample Shade(const std::string &record, ShadingSample sample) {
-        Instance instance = shader.Create();
-        OwnedInstance owned(shader, instance);
-        if (!record.empty()) shader.Load(instance, {record});
-        shader.shader.init(instance);
-        shader.shader.evaluate(instance, &sample);
-        shader.shader.cleanup(instance);
-        return sample;
-    }
-
     // The stored record after a render's init and cleanup.
     std::string AfterRender(const std::string &record) {
         Instance instance = shader.Create();
         OwnedInstance owned(shader, instance);
         shader.Load(instance, {record});
-        shader.shader.init(instance);
-        shader.shader.cleanup(instance);
+        shader.Init(instance);
+        shader.Cleanup(instance);
         return shader.Save(instance)[0];
     }
 
@@ -74,7 +64,7 @@ void ExpectNearVector(const std::array<double, 3> &actual, const std::array<doub
 }  // namespace
 
 TEST_F(SoftReflections, DefaultCastsTheMirrorRayThenSixJitteredConeRays) {
-    Shade("", Sample());
+    Shaded(shader, "", Sample());
     ASSERT_EQ(recorder.rays.size(), 7u);
     const double k = 1.0 / std::sqrt(3.0);
     const std::array<double, 3> mirror{k, k, k};
@@ -103,7 +93,7 @@ TEST_F(SoftReflections, DefaultCastsTheMirrorRayThenSixJitteredConeRays) {
 
 TEST_F(SoftReflections, OneRayPerRingJittersWithTheWholePercentage) {
     // radialSamples 1 keeps the percentage at 100: 7948 mod 100 = 48, J = 1.48.
-    Shade("3 100 1 0 0 0 1 1 0 0", AlongZ());
+    Shaded(shader, "3 100 1 0 0 0 1 1 0 0", AlongZ());
     ASSERT_EQ(recorder.rays.size(), 2u);
     const double t = Radians(3.0 * static_cast<double>(148 * 0.01f));
     ExpectNearVector(recorder.rays[1].direction, {0.0, -std::sin(t), std::cos(t)}, 1e-12, "cone");
@@ -112,7 +102,7 @@ TEST_F(SoftReflections, OneRayPerRingJittersWithTheWholePercentage) {
 TEST_F(SoftReflections, UnjitteredRingsRepeatExactly) {
     // Blur 6 over 2 rings of 4 rays: ring tilts 3 and 6 degrees, azimuths 0, 90, 180, 270.
     const std::string record = "6 100 4 0 0 0 0 2 0 0";
-    Shade(record, AlongZ());
+    Shaded(shader, record, AlongZ());
     ASSERT_EQ(recorder.rays.size(), 9u);
     ExpectNearVector(recorder.rays[0].direction, {0, 0, 1}, 0.0, "mirror ray");
     for (int ring = 1; ring <= 2; ++ring) {
@@ -125,7 +115,7 @@ TEST_F(SoftReflections, UnjitteredRingsRepeatExactly) {
     }
     const std::vector<RecordedRay> first = recorder.rays;
     recorder.rays.clear();
-    Shade(record, AlongZ());
+    Shaded(shader, record, AlongZ());
     ASSERT_EQ(recorder.rays.size(), first.size());
     for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(recorder.rays[i].direction, first[i].direction);
 }
@@ -142,7 +132,7 @@ TEST_F(SoftReflections, RayCountFollowsRingsAndRays) {
     };
     for (const auto &c : cases) {
         recorder.rays.clear();
-        Shade(c.record, Sample());
+        Shaded(shader, c.record, Sample());
         EXPECT_EQ(recorder.rays.size(), c.rays) << c.record;
     }
 }
@@ -186,7 +176,7 @@ TEST_F(SoftReflections, ReflectionStrengthFallsOffAndFollowsBrightness) {
         ShadingSample sample = Sample();
         sample.mirror = c.mirror;
         const ShadingSample before = sample;
-        const ShadingSample after = Shade(c.record, sample);
+        const ShadingSample after = Shaded(shader, c.record, sample);
         for (int i = 0; i < 3; ++i) {
             const double own = before.color[i];
             const double expected = c.traditional ? own + c.m * c.hit[i] : (1 - c.m) * own + c.m * c.hit[i];
@@ -204,14 +194,14 @@ TEST_F(SoftReflections, TransparencyIsClampedEvenWithoutReflection) {
     for (const auto &c : cases) {
         ShadingSample sample = Sample();
         sample.transparency = c.in;
-        EXPECT_EQ(Shade("3 100 6 0 0 0 1 1 10 0", sample).transparency, c.out) << c.in;
+        EXPECT_EQ(Shaded(shader, "3 100 6 0 0 0 1 1 10 0", sample).transparency, c.out) << c.in;
     }
 }
 
 TEST_F(SoftReflections, SamplesItCannotShadeStayUntouched) {
     const auto unchanged = [&](const char *what, const std::string &record, ShadingSample sample) {
         recorder.rays.clear();
-        const ShadingSample after = Shade(record, sample);
+        const ShadingSample after = Shaded(shader, record, sample);
         EXPECT_EQ(std::memcmp(&after, &sample, sizeof sample), 0) << what;
         EXPECT_TRUE(recorder.rays.empty()) << what;
     };
@@ -225,11 +215,11 @@ TEST_F(SoftReflections, SamplesItCannotShadeStayUntouched) {
         Instance instance = shader.Create();
         OwnedInstance owned(shader, instance);
         shader.Load(instance, {record});
-        shader.shader.init(instance);
+        shader.Init(instance);
         ShadingSample sample = Sample();
         const ShadingSample before = sample;
         FailAllocationsAfter(0);
-        shader.shader.evaluate(instance, &sample);
+        shader.Evaluate(instance, sample);
         FailAllocationsAfter(-1);
         EXPECT_EQ(std::memcmp(&before, &sample, sizeof sample), 0) << record;
     }
@@ -265,7 +255,7 @@ TEST_F(SoftReflections, RaysCastAreBoundedTo65535) {
     };
     for (const auto &c : cases) {
         recorder.rays.clear();
-        Shade(c.record, AlongZ());
+        Shaded(shader, c.record, AlongZ());
         EXPECT_EQ(recorder.rays.size(), c.rays) << c.record;
     }
     // Unjittered, the outer of the 65 rings lies at the blur angle, 65 x 3 / 65 = 3 degrees.
@@ -284,7 +274,7 @@ TEST_F(SoftReflections, FlagsTellWhetherTransparencyIsWritten) {
         Instance instance = shader.Create();
         OwnedInstance owned(shader, instance);
         shader.Load(instance, {c.record});
-        EXPECT_EQ(shader.shader.flags(instance), c.flags) << c.record;
+        EXPECT_EQ(shader.Flags(instance), c.flags) << c.record;
     }
 }
 

@@ -38,7 +38,7 @@ protected:
         query.newTime = time;
         const char *untouched = "(untouched)";
         query.newFilename = untouched;
-        handler.replacement.evaluate(instance, &query);
+        handler.Evaluate(instance, query);
         return query.newFilename;
     }
 

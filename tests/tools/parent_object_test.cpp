@@ -6,7 +6,6 @@
 #include "test_host.h"
 
 namespace {
-constexpr double Pi = 3.141592653589793;
 
 class ParentObject : public HostTest {
 protected:
@@ -26,7 +25,7 @@ protected:
         values.position = host->scene.Parameter(Id("Item"), ItemParamPosition, 0);
         values.rotation = host->scene.Parameter(Id("Item"), ItemParamRotation, 0);
         values.scale = host->scene.Parameter(Id("Item"), ItemParamScale, 0);
-        EvaluateMotion(handler.motion, instance, host->scene, Id("Item"), 0.0, values);
+        EvaluateMotion(handler, instance, host->scene, Id("Item"), 0.0, values);
         return values;
     }
 
