@@ -190,9 +190,9 @@ void RequireToolSuccess(const std::string &server, std::int32_t status, const Ho
 
 Session OpenSession(const GlobalOptions &options, const std::string &scenePath) {
     Scene scene = scenePath.empty() ? Scene() : Scene::Load(scenePath);
-    Session session{LoadedModule::Open(options.modulePath.empty() ? DefaultModulePath()
-                                                                  : options.modulePath),
-                    std::make_unique<HostContext>(std::move(scene))};
+    Session session{
+        LoadedModule::Open(options.modulePath.empty() ? DefaultModulePath() : options.modulePath),
+        std::make_unique<HostContext>(std::move(scene))};
     CheckSceneServers(session.module, session.host->scene);
     session.host->fileChoices = options.choose;
     for (const std::string &service : options.without) {
@@ -253,8 +253,9 @@ const ServerRow &RequireRowOfKind(const LoadedModule &module, const std::string 
 }
 
 void AddScriptOptions(CLI::App &command, ScriptOptions &script) {
-    command.add_option("--set", script.sets, "Set a control as the user would: 'LABEL=VALUE' "
-                                             "(LABEL[N] for the N-th control of that label)");
+    command.add_option("--set", script.sets,
+                       "Set a control as the user would: 'LABEL=VALUE' "
+                       "(LABEL[N] for the N-th control of that label)");
     command.add_option("--press", script.presses, "Press a button (or click an area) by its label");
     command.add_flag("--cancel", script.cancel, "Cancel the panel (otherwise it is accepted)");
 }

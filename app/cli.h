@@ -2,14 +2,13 @@
 // stand-in host they run against, and the one way errors leave the program.
 #pragma once
 
+#include <CLI/CLI.hpp>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
 
 #include "standin/filter_stack.h"
 #include "standin/host.h"

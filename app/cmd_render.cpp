@@ -84,7 +84,8 @@ void RunRender(const GlobalOptions &options, const RenderCommandOptions &opts) {
         };
         Frame image = renderer.RenderFrame(frame);
         const double time = frame / settings.framesPerSecond;
-        if (!filters.empty()) image = ApplyFilters(session.module, filters, image, time, options.activationVersion);
+        if (!filters.empty())
+            image = ApplyFilters(session.module, filters, image, time, options.activationVersion);
         const std::string path = FramePath(opts.output, frame);
         WriteImage(image, path);
         if (!opts.quiet) std::cout << path << "\n";
@@ -96,12 +97,14 @@ void AddRenderCommand(CLI::App &app, const GlobalOptions &options) {
     auto opts = std::make_shared<RenderCommandOptions>();
     CLI::App *command = app.add_subcommand("render", "Render frames of a scene to PNG or TGA");
     command->add_option("scene", opts->scene, "Scene file (JSON)")->required();
-    command->add_option("-o,--output", opts->output, "Output image; %04d stands for the frame number")
+    command
+        ->add_option("-o,--output", opts->output, "Output image; %04d stands for the frame number")
         ->required();
     auto *frame = command->add_option("--frame", opts->frame, "Render this frame only");
     command->add_option("--frames", opts->frames, "Render frames A to B (each as --frame takes it)")
         ->excludes(frame);
-    command->add_option("--aa", opts->antialias, "N x N samples per pixel")->check(CLI::Range(1, 16));
+    command->add_option("--aa", opts->antialias, "N x N samples per pixel")
+        ->check(CLI::Range(1, 16));
     command->add_option("--size", opts->size, "Image size WIDTHxHEIGHT instead of the scene's");
     command->add_option("--camera", opts->camera, "Render from this camera (default: the first)");
     command->add_flag("--quiet", opts->quiet,

@@ -4,7 +4,8 @@
 #include "app/cli.h"
 
 void AddServersCommand(CLI::App &app, const GlobalOptions &options) {
-    CLI::App *command = app.add_subcommand("servers", "List the module's servers: ROW<TAB>CLASS<TAB>SERVER");
+    CLI::App *command =
+        app.add_subcommand("servers", "List the module's servers: ROW<TAB>CLASS<TAB>SERVER");
     command->callback([&options] {
         const LoadedModule module = LoadedModule::Open(
             options.modulePath.empty() ? DefaultModulePath() : options.modulePath);

@@ -28,9 +28,10 @@ void AddShadeCommand(CLI::App &app, const GlobalOptions &options) {
     command->add_option("scene", shade->scene, "Scene file (JSON); default: the empty scene");
     command->add_option("--server", shade->server, "Shader server name")->required();
     command->add_option("--record", shade->records, "A stored record for load, in order");
-    command->add_option("--sample", shade->sample,
-                        "The sample as JSON: x, y, position, source, cosine, object, normal, "
-                        "color, luminosity, diffuse, specular, mirror, transparency, roughness")
+    command
+        ->add_option("--sample", shade->sample,
+                     "The sample as JSON: x, y, position, source, cosine, object, normal, "
+                     "color, luminosity, diffuse, specular, mirror, transparency, roughness")
         ->required();
     command->callback([&options, shade] { RunShade(options, *shade); });
 }

@@ -23,7 +23,8 @@ std::optional<std::string> UnknownCommand(const CLI::App &app) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    CLI::App app{"glimmerhost - a stand-in host that loads the Glimmerkit module and runs its tools"};
+    CLI::App app{
+        "glimmerhost - a stand-in host that loads the Glimmerkit module and runs its tools"};
     app.require_subcommand(1);
     app.footer(
         "Global options may also follow the command. Exit status: 0 done; 2 bad input or usage "

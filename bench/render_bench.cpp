@@ -31,7 +31,8 @@ void BM_RenderSoftReflections(benchmark::State &state) {
         benchmark::DoNotOptimize(renderer.RenderFrame(0));
         rays += renderer.stats().Total() - before;
     }
-    state.counters["rays_per_second"] = benchmark::Counter(static_cast<double>(rays), benchmark::Counter::kIsRate);
+    state.counters["rays_per_second"] =
+        benchmark::Counter(static_cast<double>(rays), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RenderSoftReflections)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -48,7 +49,8 @@ void BM_EmbreeRawSameRays(benchmark::State &state) {
         benchmark::DoNotOptimize(renderer.IntersectOnly(log));
         rays += log.size();
     }
-    state.counters["rays_per_second"] = benchmark::Counter(static_cast<double>(rays), benchmark::Counter::kIsRate);
+    state.counters["rays_per_second"] =
+        benchmark::Counter(static_cast<double>(rays), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_EmbreeRawSameRays)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace

@@ -34,7 +34,8 @@ void SoftReflectionsPerRay(benchmark::State &state, const char *record) {
         sample.transparency = 0.0;
         shader.Evaluate(instance, sample);
         benchmark::DoNotOptimize(sample.color[0]);
-        sample.worldPosition[0] = sample.worldPosition[0] < 1.0 ? sample.worldPosition[0] + 1e-3 : 0.0;
+        sample.worldPosition[0] =
+            sample.worldPosition[0] < 1.0 ? sample.worldPosition[0] + 1e-3 : 0.0;
     }
     state.counters["time_per_ray"] = benchmark::Counter(
         rays, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

@@ -13,7 +13,11 @@ Vector3::Vector3(double vx, double vy, double vz) : x(vx), y(vy), z(vz) { Length
 Vector3::Vector3(const double values[3]) : Vector3(values[0], values[1], values[2]) {}
 
 Vector3::Vector3(const Vector3 &other)
-    : x(other.x), y(other.y), z(other.z), angleY(other.angleY), angleX(other.angleX),
+    : x(other.x),
+      y(other.y),
+      z(other.z),
+      angleY(other.angleY),
+      angleX(other.angleX),
       angleZ(other.angleZ) {
     Length();
 }

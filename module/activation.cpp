@@ -8,7 +8,8 @@ void ReportMissingPanels(const MessageFuncs *messages, PanelsHint hint) {
 }
 
 void ReportMissingDrawFuncs(const MessageFuncs *messages) {
-    if (messages && messages->error) messages->error("Unable to activate panel DRAWFUNCS!", nullptr);
+    if (messages && messages->error)
+        messages->error("Unable to activate panel DRAWFUNCS!", nullptr);
 }
 
 void ReportMissingFileRequest(const MessageFuncs *messages) {

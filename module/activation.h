@@ -61,8 +61,8 @@ std::int32_t RequirePanelHostsWithDrawing(HostGlobalFunc global, PanelHosts &hos
 // always destroys it. build(panel) adds the controls; readBack(panel) takes their values.
 // Returns whether the user accepted; a panel the host cannot make is never opened.
 template <typename Build, typename ReadBack>
-bool RunModalPanel(const PanelServices *panels, const char *title, std::int32_t flags,
-                   Build build, ReadBack readBack) {
+bool RunModalPanel(const PanelServices *panels, const char *title, std::int32_t flags, Build build,
+                   ReadBack readBack) {
     PanelId panel = panels->create(title, nullptr);
     if (!panel) return false;
     build(panel);
@@ -74,9 +74,9 @@ bool RunModalPanel(const PanelServices *panels, const char *title, std::int32_t 
 
 // What an interface's panel needs of the host beyond "Info Messages".
 enum class PanelNeeds {
-    Panels,             // "LWPanelServices"
-    PanelsPlainHint,    // the same, with the second message line written without blanks
-    PanelsAndDrawing,   // "LWPanelServices" and its drawing functions
+    Panels,            // "LWPanelServices"
+    PanelsPlainHint,   // the same, with the second message line written without blanks
+    PanelsAndDrawing,  // "LWPanelServices" and its drawing functions
 };
 
 // An interface's whole panel: the services from the function the host passed (missing: status
@@ -89,9 +89,9 @@ std::int32_t RunInterfacePanel(HostGlobalFunc global, const char *title, Build b
     const std::int32_t status =
         needs == PanelNeeds::PanelsAndDrawing
             ? RequirePanelHostsWithDrawing(global, hosts)
-            : RequirePanelHosts(global, hosts,
-                                needs == PanelNeeds::PanelsPlainHint ? PanelsHint::Plain
-                                                                     : PanelsHint::Indented);
+            : RequirePanelHosts(
+                  global, hosts,
+                  needs == PanelNeeds::PanelsPlainHint ? PanelsHint::Plain : PanelsHint::Indented);
     if (status != StatusOk) return status;
     const PanelServices *panels = hosts.panels;
     RunModalPanel(

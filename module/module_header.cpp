@@ -15,7 +15,7 @@ std::int32_t StartupModule() { return 1; }
 extern "C" {
 GLIMMER_EXPORT extern ModuleHeader _mod_descrip;
 GLIMMER_EXPORT ModuleHeader _mod_descrip = {
-    ModuleSyncWord, ModuleHeaderVersion, ModuleMachineCode, StartupModule, ShutdownModule,
-    ServerTable,
+    ModuleSyncWord, ModuleHeaderVersion, ModuleMachineCode,
+    StartupModule,  ShutdownModule,      ServerTable,
 };
 }

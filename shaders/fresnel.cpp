@@ -180,8 +180,8 @@ std::int32_t ActivateFresnelShader(std::int32_t version, HostGlobalFunc global, 
     return ActivateHandler(version, global, local, handler);
 }
 
-std::int32_t ActivateFresnelInterface(std::int32_t /*version*/, HostGlobalFunc global,
-                                      void *local, void * /*serverData*/) {
+std::int32_t ActivateFresnelInterface(std::int32_t /*version*/, HostGlobalFunc global, void *local,
+                                      void * /*serverData*/) {
     FresnelInstance *f = AsFresnel(local);
     return RunInterfacePanel(
         global, Title,

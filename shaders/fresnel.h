@@ -13,7 +13,7 @@ struct FresnelInstance {
     double bias = 0.0;
     double valueRange = 0.0;  // normalValue - glancingValue, set by init
     float effect = 100.0f;
-    std::uint16_t channel = 0;    // 0 diffuse, 1 luminosity, 2 specularity, 3 transparency, 4 mirror
+    std::uint16_t channel = 0;  // 0 diffuse, 1 luminosity, 2 specularity, 3 transparency, 4 mirror
     std::uint16_t blendMode = 0;  // 0 none, 1 high values, 2 low values, 3 in-between
     std::uint8_t limitValues = 0;
 };

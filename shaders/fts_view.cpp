@@ -118,9 +118,21 @@ void Evaluate(Instance instance, ShadingSample *sample) {
     const double *s = f.objectScale;
     double start[3];
     switch (f.view) {
-        case 0: start[0] = p[0] + s[0] * u; start[1] = p[1] + s[1] * v; start[2] = p[2]; break;
-        case 1: start[0] = p[0] + s[0] * u; start[1] = p[1]; start[2] = p[2] + s[2] * v; break;
-        default: start[0] = p[0]; start[1] = p[1] + s[1] * v; start[2] = p[2] + s[2] * u; break;
+        case 0:
+            start[0] = p[0] + s[0] * u;
+            start[1] = p[1] + s[1] * v;
+            start[2] = p[2];
+            break;
+        case 1:
+            start[0] = p[0] + s[0] * u;
+            start[1] = p[1];
+            start[2] = p[2] + s[2] * v;
+            break;
+        default:
+            start[0] = p[0];
+            start[1] = p[1] + s[1] * v;
+            start[2] = p[2] + s[2] * u;
+            break;
     }
 
     sample->luminosity = 1.0;
@@ -132,7 +144,9 @@ void Evaluate(Instance instance, ShadingSample *sample) {
 
 const char *Description(Instance) { return Title; }
 
-const ItemId *UseItems(Instance instance) { return SingleItemList(AsFTSView(instance)->controlItem); }
+const ItemId *UseItems(Instance instance) {
+    return SingleItemList(AsFTSView(instance)->controlItem);
+}
 
 // Options panel.
 
@@ -174,8 +188,8 @@ std::int32_t ActivateFTSViewShader(std::int32_t version, HostGlobalFunc global, 
     return ActivateHandler(version, global, local, handler);
 }
 
-std::int32_t ActivateFTSViewInterface(std::int32_t /*version*/, HostGlobalFunc global,
-                                      void *local, void * /*serverData*/) {
+std::int32_t ActivateFTSViewInterface(std::int32_t /*version*/, HostGlobalFunc global, void *local,
+                                      void * /*serverData*/) {
     FTSViewInstance *f = AsFTSView(local);
     ResolveControlItem(&f->controlItem, f->controlName, Items());
     return RunInterfacePanel(

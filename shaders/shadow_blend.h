@@ -7,12 +7,12 @@
 #include "host/module.h"
 
 struct ShadowBlendInstance {
-    float matchingIntensity = 100.0f;  // percent of light that counts as fully lit
-    float minimumBrightness = 25.0f;   // percent of the colour kept without any light
+    float matchingIntensity = 100.0f;           // percent of light that counts as fully lit
+    float minimumBrightness = 25.0f;            // percent of the colour kept without any light
     float shadowColor[3] = {0.0f, 0.0f, 0.0f};  // 0 ... 255; 0 ... 1 between init and cleanup
 };
 
 std::int32_t ActivateShadowBlendShader(std::int32_t version, HostGlobalFunc global, void *local,
                                        void *serverData);
-std::int32_t ActivateShadowBlendInterface(std::int32_t version, HostGlobalFunc global,
-                                          void *local, void *serverData);
+std::int32_t ActivateShadowBlendInterface(std::int32_t version, HostGlobalFunc global, void *local,
+                                          void *serverData);

@@ -313,8 +313,8 @@ void ReadPanel(const PanelServices *panels, PanelId panel, SoftReflectionsInstan
 
 }  // namespace
 
-std::int32_t ActivateSoftReflectionsShader(std::int32_t version, HostGlobalFunc global,
-                                           void *local, void * /*serverData*/) {
+std::int32_t ActivateSoftReflectionsShader(std::int32_t version, HostGlobalFunc global, void *local,
+                                           void * /*serverData*/) {
     ShaderHandler handler{};
     handler.create = Create;
     handler.destroy = FreeInstance;

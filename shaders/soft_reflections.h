@@ -11,12 +11,12 @@
 inline constexpr std::uint16_t SoftReflectionsTabledAzimuths = 64;
 
 struct SoftReflectionsInstance {
-    float blurAngle = 3.0f;             // degrees: half-angle of the outermost ring
-    float reflectivity = 100.0f;        // percent; a fraction between init and cleanup
-    float reflectivityFalloff = 0.0f;   // distance at which the reflection has faded; 0 = none
-    float transparencyFalloff = 0.0f;   // distance of full added transparency; 0 = none
-    std::uint16_t radialSamples = 6;    // rays per ring
-    std::uint16_t angleSteps = 1;       // rings
+    float blurAngle = 3.0f;            // degrees: half-angle of the outermost ring
+    float reflectivity = 100.0f;       // percent; a fraction between init and cleanup
+    float reflectivityFalloff = 0.0f;  // distance at which the reflection has faded; 0 = none
+    float transparencyFalloff = 0.0f;  // distance of full added transparency; 0 = none
+    std::uint16_t radialSamples = 6;   // rays per ring
+    std::uint16_t angleSteps = 1;      // rings
     std::uint8_t brightnessToReflectivity = 0;
     std::uint8_t brightnessToTransparency = 0;
     std::uint8_t traditionalReflectivity = 0;  // add the reflection instead of blending it
@@ -31,7 +31,7 @@ struct SoftReflectionsInstance {
     DegreeRotation azimuths[SoftReflectionsTabledAzimuths];
 };
 
-std::int32_t ActivateSoftReflectionsShader(std::int32_t version, HostGlobalFunc global,
-                                           void *local, void *serverData);
+std::int32_t ActivateSoftReflectionsShader(std::int32_t version, HostGlobalFunc global, void *local,
+                                           void *serverData);
 std::int32_t ActivateSoftReflectionsInterface(std::int32_t version, HostGlobalFunc global,
                                               void *local, void *serverData);

@@ -78,7 +78,8 @@ struct RenderServer {
 // An instance that is destroyed through its handler when it goes.
 class OwnedInstance {
 public:
-    OwnedInstance(const Handler &handler, Instance instance) : handler_(handler), instance_(instance) {}
+    OwnedInstance(const Handler &handler, Instance instance)
+        : handler_(handler), instance_(instance) {}
     ~OwnedInstance() { handler_.Destroy(instance_); }
     OwnedInstance(const OwnedInstance &) = delete;
     OwnedInstance &operator=(const OwnedInstance &) = delete;

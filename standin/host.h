@@ -22,8 +22,8 @@ struct HostMessage {
 };
 
 // The colour seen along a ray and the distance to the hit (negative: nothing hit).
-using RayTraceHook = std::function<double(const double start[3], const double direction[3],
-                                          double color[3])>;
+using RayTraceHook =
+    std::function<double(const double start[3], const double direction[3], double color[3])>;
 // The light arriving at a point: direction of travel and colour; false when it gives none.
 using IlluminateHook = std::function<bool(ItemId light, const double position[3],
                                           double direction[3], double color[3])>;

@@ -2,10 +2,9 @@
 // problem ("line 3, column 14: number 1e400 is out of range"), never in the parser's own.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 struct JsonTextError : std::runtime_error {
     using std::runtime_error::runtime_error;

@@ -153,7 +153,8 @@ Mesh ReadLwob(const std::vector<unsigned char> &bytes) {
     ChunkReader file(bytes.data(), bytes.data() + bytes.size());
     file.Skip(4);
     const std::uint32_t formSize = file.U4("FORM header");
-    if (formSize < 4 || formSize > bytes.size() - 8) throw MeshError("truncated FORM (size exceeds the file)");
+    if (formSize < 4 || formSize > bytes.size() - 8)
+        throw MeshError("truncated FORM (size exceeds the file)");
     ChunkReader form = file.Sub(formSize, "FORM");
     form.Skip(4);  // LWOB
 
@@ -163,10 +164,14 @@ Mesh ReadLwob(const std::vector<unsigned char> &bytes) {
         const std::string id = form.Id("chunk header");
         const std::uint32_t size = form.U4("chunk header");
         ChunkReader chunk = form.Sub(size, id.c_str());
-        if (id == "PNTS") ReadPoints(chunk, mesh);
-        else if (id == "SRFS") ReadSurfaceNames(chunk, mesh);
-        else if (id == "POLS") ReadPolygons(chunk, mesh, surfaceRefs);
-        else if (id == "SURF") ReadSurface(chunk, mesh);
+        if (id == "PNTS")
+            ReadPoints(chunk, mesh);
+        else if (id == "SRFS")
+            ReadSurfaceNames(chunk, mesh);
+        else if (id == "POLS")
+            ReadPolygons(chunk, mesh, surfaceRefs);
+        else if (id == "SURF")
+            ReadSurface(chunk, mesh);
         // Unknown chunks are skipped.
         if (size & 1) form.Skip(1);
     }

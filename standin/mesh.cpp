@@ -79,7 +79,8 @@ void AddPolygon(Mesh &mesh, const std::vector<std::uint32_t> &corners, std::uint
         if (!clipped) break;  // degenerate: fan out what is left
     }
     for (std::size_t i = 2; i < left.size(); ++i) {
-        mesh.triangles.push_back({{corners[left[0]], corners[left[i - 1]], corners[left[i]]}, surface});
+        mesh.triangles.push_back(
+            {{corners[left[0]], corners[left[i - 1]], corners[left[i]]}, surface});
     }
 }
 

@@ -80,8 +80,9 @@ Mesh Disc(double radius) {
         AddPoint(mesh, radius * std::cos(phi), radius * std::sin(phi), 0);
     }
     for (int s = 0; s < segments; ++s) {
-        AddPolygon(mesh, {centre, static_cast<std::uint32_t>(1 + (s + 1) % segments),
-                          static_cast<std::uint32_t>(1 + s)},
+        AddPolygon(mesh,
+                   {centre, static_cast<std::uint32_t>(1 + (s + 1) % segments),
+                    static_cast<std::uint32_t>(1 + s)},
                    0);
         ++mesh.polygonCount;
     }
@@ -102,7 +103,8 @@ SurfaceBase SurfaceFrom(const aiMaterial &material) {
     aiString name;
     if (material.Get(AI_MATKEY_NAME, name) == AI_SUCCESS) s.name = name.C_Str();
     aiColor3D color;
-    if (material.Get(AI_MATKEY_COLOR_DIFFUSE, color) == AI_SUCCESS) s.color = {color.r, color.g, color.b};
+    if (material.Get(AI_MATKEY_COLOR_DIFFUSE, color) == AI_SUCCESS)
+        s.color = {color.r, color.g, color.b};
     float value;
     if (material.Get(AI_MATKEY_SHININESS, value) == AI_SUCCESS && value > 0) s.glossiness = value;
     if (material.Get(AI_MATKEY_SHININESS_STRENGTH, value) == AI_SUCCESS) s.specular = value;
@@ -130,16 +132,19 @@ void AddNode(const aiScene &scene, const aiNode &node, const aiMatrix4x4 &parent
         const std::uint32_t surface = source.mMaterialIndex;
         // Formats that carry normals (or smoothing angles) give them; faces that must stay
         // sharp then have points of their own, so averaging at shared points stays true.
-        if (source.HasNormals() && surface < mesh.surfaces.size()) mesh.surfaces[surface].smoothing = true;
+        if (source.HasNormals() && surface < mesh.surfaces.size())
+            mesh.surfaces[surface].smoothing = true;
         for (unsigned f = 0; f < source.mNumFaces; ++f) {
             const aiFace &face = source.mFaces[f];
             std::vector<std::uint32_t> corners;
-            for (unsigned i = 0; i < face.mNumIndices; ++i) corners.push_back(base + face.mIndices[i]);
+            for (unsigned i = 0; i < face.mNumIndices; ++i)
+                corners.push_back(base + face.mIndices[i]);
             AddPolygon(mesh, corners, surface);
             ++mesh.polygonCount;
         }
     }
-    for (unsigned c = 0; c < node.mNumChildren; ++c) AddNode(scene, *node.mChildren[c], transform, mesh);
+    for (unsigned c = 0; c < node.mNumChildren; ++c)
+        AddNode(scene, *node.mChildren[c], transform, mesh);
 }
 
 Mesh ReadWithAssimp(const std::string &path) {
@@ -149,7 +154,8 @@ Mesh ReadWithAssimp(const std::string &path) {
         throw MeshError(path + ": cannot read the object file: " + importer.GetErrorString());
     }
     Mesh mesh;
-    for (unsigned i = 0; i < scene->mNumMaterials; ++i) mesh.surfaces.push_back(SurfaceFrom(*scene->mMaterials[i]));
+    for (unsigned i = 0; i < scene->mNumMaterials; ++i)
+        mesh.surfaces.push_back(SurfaceFrom(*scene->mMaterials[i]));
     AddNode(*scene, *scene->mRootNode, aiMatrix4x4(), mesh);
     if (mesh.surfaces.empty()) mesh.surfaces.push_back(SurfaceBase{});
     for (MeshTriangle &t : mesh.triangles) {
@@ -163,11 +169,16 @@ Mesh ReadWithAssimp(const std::string &path) {
 Mesh MakePrimitive(const std::string &type, double size) {
     if (!(size > 0) || !std::isfinite(size)) throw MeshError("primitive size must be above 0");
     Mesh mesh;
-    if (type == "plane") mesh = Plane(size / 2);
-    else if (type == "box") mesh = Box(size / 2);
-    else if (type == "sphere") mesh = Sphere(size / 2);
-    else if (type == "disc") mesh = Disc(size / 2);
-    else throw MeshError("unknown primitive \"" + type + "\" (plane, box, sphere or disc)");
+    if (type == "plane")
+        mesh = Plane(size / 2);
+    else if (type == "box")
+        mesh = Box(size / 2);
+    else if (type == "sphere")
+        mesh = Sphere(size / 2);
+    else if (type == "disc")
+        mesh = Disc(size / 2);
+    else
+        throw MeshError("unknown primitive \"" + type + "\" (plane, box, sphere or disc)");
     if (mesh.surfaces.empty()) mesh.surfaces.push_back(SurfaceBase{});
     mesh.surfaces[0].name = "Default";
     mesh.ComputeNormals();

@@ -51,7 +51,9 @@ LoadedModule::LoadedModule(void *handle, const ModuleHeader *header)
     : handle_(handle), header_(header) {}
 
 LoadedModule::LoadedModule(LoadedModule &&other) noexcept
-    : handle_(other.handle_), started_(other.started_), header_(other.header_),
+    : handle_(other.handle_),
+      started_(other.started_),
+      header_(other.header_),
       rows_(std::move(other.rows_)) {
     other.handle_ = nullptr;
     other.started_ = false;
@@ -83,8 +85,8 @@ LoadedModule LoadedModule::FromHeader(const ModuleHeader *header) {
 
 void LoadedModule::ReadTable() {
     if (header_->syncWord != ModuleSyncWord) {
-        throw LoadError("not a module header: sync word " + Hex(header_->syncWord) +
-                        ", expected " + Hex(ModuleSyncWord));
+        throw LoadError("not a module header: sync word " + Hex(header_->syncWord) + ", expected " +
+                        Hex(ModuleSyncWord));
     }
     if (header_->headerVersion != ModuleHeaderVersion) {
         throw LoadError("unsupported module header version " +

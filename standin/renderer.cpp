@@ -120,7 +120,11 @@ struct Renderer::State {
             for (int i = 0; i < 3; ++i) point[i] += weight[k] * mesh.points[tri.v[k]][i];
         }
         TexturedChannels channels{{s.color[0], s.color[1], s.color[2]},
-                                  s.luminosity, s.diffuse, s.specular, s.mirror, s.transparency};
+                                  s.luminosity,
+                                  s.diffuse,
+                                  s.specular,
+                                  s.mirror,
+                                  s.transparency};
         ApplyTextures(surface.textures, point, channels);
         for (int i = 0; i < 3; ++i) s.color[i] = channels.color[i];
         s.luminosity = channels.luminosity;
@@ -357,7 +361,8 @@ Frame Renderer::RenderFrame(std::int32_t frameNumber) {
                 const double v = std::clamp(sum[c] / (n * n), 0.0, 1.0);
                 pixel[c] = static_cast<std::uint8_t>(v * 255.0 + 0.5);
             }
-            pixel[3] = static_cast<std::uint8_t>(std::clamp(coverage / (n * n), 0.0, 1.0) * 255.0 + 0.5);
+            pixel[3] =
+                static_cast<std::uint8_t>(std::clamp(coverage / (n * n), 0.0, 1.0) * 255.0 + 0.5);
         }
         if (onRow) onRow(y + 1, settings.height);
     }

@@ -33,8 +33,9 @@ Vec3 RotateHpb(const Vec3 &v, const Vec3 &degrees) {
 }
 
 ItemId Scene::Add(SceneItem item) {
-    std::vector<SceneItem> &list =
-        item.kind == ItemKindObject ? objects_ : item.kind == ItemKindLight ? lights_ : cameras_;
+    std::vector<SceneItem> &list = item.kind == ItemKindObject  ? objects_
+                                   : item.kind == ItemKindLight ? lights_
+                                                                : cameras_;
     item.id = MakeId(item.kind, list.size());
     list.push_back(std::move(item));
     return list.back().id;
@@ -123,8 +124,7 @@ MotionKey Scene::OwnMotion(const SceneItem &item, double time) const {
     return key;
 }
 
-Vec3 Scene::RotateToWorld(const SceneItem &item, const Vec3 &local, double time,
-                          int depth) const {
+Vec3 Scene::RotateToWorld(const SceneItem &item, const Vec3 &local, double time, int depth) const {
     Vec3 v = RotateHpb(local, OwnMotion(item, time).rotation);
     const SceneItem *parent = item.parent ? Find(item.parent) : nullptr;
     if (parent && depth < MaximumParentDepth) return RotateToWorld(*parent, v, time, depth + 1);
@@ -151,8 +151,10 @@ Vec3 Scene::PointToWorld(const SceneItem &item, const Vec3 &local, double time) 
     const MotionKey own = OwnMotion(item, time);
     const Vec3 scaled{local[0] * own.scale[0], local[1] * own.scale[1], local[2] * own.scale[2]};
     const Vec3 turned = RotateHpb(scaled, own.rotation);
-    return ToWorld(item, {turned[0] + own.position[0], turned[1] + own.position[1],
-                          turned[2] + own.position[2]}, time, 0);
+    return ToWorld(
+        item,
+        {turned[0] + own.position[0], turned[1] + own.position[1], turned[2] + own.position[2]},
+        time, 0);
 }
 
 Vec3 Scene::NormalToWorld(const SceneItem &item, const Vec3 &local, double time) const {

@@ -52,9 +52,9 @@ struct SceneItem {
     std::int32_t kind = ItemKindObject;
     ItemId id = 0;
     std::string name;
-    std::vector<MotionKey> keys;  // sorted by frame; empty means rest at the origin
-    std::string parentName;       // "" for none
-    ItemId parent = 0;            // resolved from parentName
+    std::vector<MotionKey> keys;            // sorted by frame; empty means rest at the origin
+    std::string parentName;                 // "" for none
+    ItemId parent = 0;                      // resolved from parentName
     std::vector<ServerUse> motionHandlers;  // item-motion handlers, applied in order
     std::optional<ServerUse> replacement;   // objects: an object-replacement handler
 

@@ -14,7 +14,8 @@ namespace {
 double NumberKey(const json &root, const char *key) {
     if (!root.contains(key)) return 0.0;
     const json &value = root[key];
-    if (!value.is_number()) throw HostError(std::string("sample key \"") + key + "\": expected a number");
+    if (!value.is_number())
+        throw HostError(std::string("sample key \"") + key + "\": expected a number");
     return value.get<double>();
 }
 
@@ -22,11 +23,13 @@ void VectorKey(const json &root, const char *key, double out[3]) {
     if (!root.contains(key)) return;
     const json &value = root[key];
     if (!value.is_array() || value.size() != 3) {
-        throw HostError(std::string("sample key \"") + key + "\": expected an array of three numbers");
+        throw HostError(std::string("sample key \"") + key +
+                        "\": expected an array of three numbers");
     }
     for (std::size_t i = 0; i < 3; ++i) {
         if (!value[i].is_number()) {
-            throw HostError(std::string("sample key \"") + key + "\": expected an array of three numbers");
+            throw HostError(std::string("sample key \"") + key +
+                            "\": expected an array of three numbers");
         }
         out[i] = value[i].get<double>();
     }
@@ -48,7 +51,8 @@ std::string JsonString(const std::string &text) { return json(text).dump(); }
 }  // namespace
 
 std::string JsonNumber(double value) {
-    if (!std::isfinite(value)) return std::isnan(value) ? "\"nan\"" : value > 0 ? "\"inf\"" : "\"-inf\"";
+    if (!std::isfinite(value))
+        return std::isnan(value) ? "\"nan\"" : value > 0 ? "\"inf\"" : "\"-inf\"";
     char buffer[40];
     std::snprintf(buffer, sizeof buffer, "%.17g", value);
     return buffer;
@@ -62,9 +66,9 @@ ShadingSample SampleFromJson(const std::string &text, const Scene &scene) {
         throw HostError(std::string("--sample: ") + e.what());
     }
     if (!root.is_object()) throw HostError("the sample must be a JSON object");
-    static const char *const known[] = {"x", "y", "position", "source", "cosine", "object",
-                                        "normal", "color", "luminosity", "diffuse", "specular",
-                                        "mirror", "transparency", "roughness"};
+    static const char *const known[] = {
+        "x",     "y",          "position", "source",   "cosine", "object",       "normal",
+        "color", "luminosity", "diffuse",  "specular", "mirror", "transparency", "roughness"};
     for (const auto &entry : root.items()) {
         bool found = false;
         for (const char *key : known) found = found || entry.key() == key;
@@ -77,10 +81,12 @@ ShadingSample SampleFromJson(const std::string &text, const Scene &scene) {
     VectorKey(root, "source", s.raySource);
     s.cosine = NumberKey(root, "cosine");
     if (root.contains("object")) {
-        if (!root["object"].is_string()) throw HostError("sample key \"object\": expected an object's name");
+        if (!root["object"].is_string())
+            throw HostError("sample key \"object\": expected an object's name");
         const std::string name = root["object"].get<std::string>();
         const SceneItem *item = scene.FindByName(ItemKindObject, name);
-        if (!item) throw HostError("sample key \"object\": the scene has no object \"" + name + "\"");
+        if (!item)
+            throw HostError("sample key \"object\": the scene has no object \"" + name + "\"");
         s.object = item->id;
     }
     s.normal[2] = -1.0;
@@ -106,8 +112,8 @@ std::string SampleToJson(const ShadingSample &s, std::uint32_t flags, const Scen
         << ", \"object\": " << (object ? JsonString(object->name) : "null")
         << ", \"normal\": " << JsonVector(s.normal) << ", \"color\": " << JsonVector(s.color)
         << ", \"luminosity\": " << JsonNumber(s.luminosity)
-        << ", \"diffuse\": " << JsonNumber(s.diffuse) << ", \"specular\": " << JsonNumber(s.specular)
-        << ", \"mirror\": " << JsonNumber(s.mirror)
+        << ", \"diffuse\": " << JsonNumber(s.diffuse)
+        << ", \"specular\": " << JsonNumber(s.specular) << ", \"mirror\": " << JsonNumber(s.mirror)
         << ", \"transparency\": " << JsonNumber(s.transparency)
         << ", \"roughness\": " << JsonNumber(s.roughness) << ", \"flags\": " << flags << "}";
     return out.str();

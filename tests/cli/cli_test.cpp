@@ -1,14 +1,13 @@
 #include "cli/cli_test.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 extern char **environ;
 
@@ -23,8 +22,8 @@ std::string Slurp(const std::string &path) {
 
 CommandResult RunGlimmerhost(const std::vector<std::string> &arguments) {
     static int counter = 0;
-    const std::string base = testing::TempDir() + "glimmerhost_" + std::to_string(getpid()) +
-                             "_" + std::to_string(counter++);
+    const std::string base = testing::TempDir() + "glimmerhost_" + std::to_string(getpid()) + "_" +
+                             std::to_string(counter++);
     const std::string outPath = base + ".out", errPath = base + ".err";
 
     std::vector<std::string> words{GLIMMERHOST_FILE};
@@ -36,8 +35,10 @@ CommandResult RunGlimmerhost(const std::vector<std::string> &arguments) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     CommandResult result;
     pid_t pid;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
@@ -53,7 +54,9 @@ CommandResult RunGlimmerhost(const std::vector<std::string> &arguments) {
     return result;
 }
 
-std::string TestData(const std::string &name) { return std::string(GLIMMER_TEST_DATA) + "/" + name; }
+std::string TestData(const std::string &name) {
+    return std::string(GLIMMER_TEST_DATA) + "/" + name;
+}
 
 int LineCount(const std::string &text) {
     int count = 0;

@@ -29,8 +29,8 @@ TEST(GlimmerhostCli, ShadePrintsTheSampleToTheLastBit) {
 }
 
 TEST(GlimmerhostCli, PanelReportsControlsAndRecords) {
-    const CommandResult r = RunGlimmerhost(
-        {"panel", "--server", "Glimmerkit_Fresnel", "--set", "Contrast (%):=250"});
+    const CommandResult r =
+        RunGlimmerhost({"panel", "--server", "Glimmerkit_Fresnel", "--set", "Contrast (%):=250"});
     ASSERT_EQ(r.status, 0) << r.err;
     const json report = json::parse(r.out);
     EXPECT_EQ(report["title"], "Glimmerkit - Fresnel shader");
@@ -49,8 +49,8 @@ TEST(GlimmerhostCli, PanelReportsControlsAndRecords) {
 }
 
 TEST(GlimmerhostCli, WithdrawnPanelServicesGiveTheMessageAndStatusThree) {
-    const CommandResult r = RunGlimmerhost(
-        {"--without", "LWPanelServices", "panel", "--server", "Glimmerkit_Fresnel"});
+    const CommandResult r =
+        RunGlimmerhost({"--without", "LWPanelServices", "panel", "--server", "Glimmerkit_Fresnel"});
     ASSERT_EQ(r.status, 3) << r.err;  // the panel's own failure, reported
     const json report = json::parse(r.out);
     EXPECT_EQ(report["status"], 2);

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -45,7 +44,8 @@ TEST(RenderCli, WritesEveryFrameOfTheRange) {
         std::remove(path.c_str());
     }
     const std::string single = testing::TempDir() + "render_single.tga";
-    ASSERT_EQ(RunGlimmerhost({"render", scene, "-o", single, "--frame", "1", "--aa", "2"}).status, 0);
+    ASSERT_EQ(RunGlimmerhost({"render", scene, "-o", single, "--frame", "1", "--aa", "2"}).status,
+              0);
     EXPECT_TRUE(Exists(single));
     std::remove(single.c_str());
 }
@@ -57,7 +57,8 @@ TEST(RenderCli, BadScenesGiveOneErrorLineAndWriteNothing) {
         const char *message;
     } cases[] = {
         {R"({"objects": [{"name": "A", "colour": [1, 0, 0]}]})", "unknown key \"colour\""},
-        {R"({"objects": [{"name": "A", "mesh": {"file": "no_such_object.lwo"}}]})", "no_such_object.lwo"},
+        {R"({"objects": [{"name": "A", "mesh": {"file": "no_such_object.lwo"}}]})",
+         "no_such_object.lwo"},
         {R"({"objects": [{"name": "A", "mesh": {"file": "render_not_a_mesh.json"}}]})",
          "render_not_a_mesh.json"},
         {R"({"objects": [{"name": "A", "parent": "Nobody"}]})", "unknown parent \"Nobody\""},
@@ -65,7 +66,8 @@ TEST(RenderCli, BadScenesGiveOneErrorLineAndWriteNothing) {
              "surfaces": [{"name": "Default", "shaders": [{"server": "Glimmerkit_Nothing"}]}]}]})",
          "Glimmerkit_Nothing"},
         {R"({"objects": [{"name": "A", "mesh": {"primitive": "box"},
-             "surfaces": [{"name": "Missing"}]}]})", "no surface \"Missing\""},
+             "surfaces": [{"name": "Missing"}]}]})",
+         "no surface \"Missing\""},
         {R"({"filters": [{"server": "Glimmerkit_Nothing"}]})", "Glimmerkit_Nothing"},
     };
     WriteScene("render_not_a_mesh.json", "{}");

@@ -1,7 +1,6 @@
 #include "common/text_string.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <sstream>

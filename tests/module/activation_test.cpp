@@ -67,7 +67,8 @@ TEST_F(Activation, MissingPanelServicesShowTwoLinesAndLeaveTheInstance) {
     std::memcpy(&before, instance, sizeof before);
 
     host->Withdraw(ServicePanels);
-    EXPECT_EQ(RunInterface("ShaderInterface", "Glimmerkit_Fresnel", instance), StatusServiceMissing);
+    EXPECT_EQ(RunInterface("ShaderInterface", "Glimmerkit_Fresnel", instance),
+              StatusServiceMissing);
     ASSERT_EQ(host->messages.size(), 1u);
     EXPECT_EQ(host->messages[0].kind, "error");
     EXPECT_EQ(host->messages[0].lines,
@@ -77,7 +78,8 @@ TEST_F(Activation, MissingPanelServicesShowTwoLinesAndLeaveTheInstance) {
 
     host->Withdraw(ServiceMessages);
     host->messages.clear();
-    EXPECT_EQ(RunInterface("ShaderInterface", "Glimmerkit_Fresnel", instance), StatusServiceMissing);
+    EXPECT_EQ(RunInterface("ShaderInterface", "Glimmerkit_Fresnel", instance),
+              StatusServiceMissing);
     EXPECT_TRUE(host->messages.empty());
 }
 

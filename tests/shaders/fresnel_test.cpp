@@ -62,10 +62,10 @@ TEST_F(Fresnel, SurfaceBlendModes) {
         const char *record;
         double expected;
     } cases[] = {
-        {"40 40 0 0 0 1 0 0 100", w * v + (1.0 - w) * 1.0},        // high values: 0.64
-        {"40 40 0 0 0 2 0 0 100", v * v + (1.0 - v) * 1.0},        // low values: 0.76
-        {"40 40 0 0 0 3 0 0 100", 0.1 * v + (1.0 - 0.1) * 1.0},    // in-between: 0.94
-        {"40 40 0 0 0 7 0 0 100", v},                              // unknown mode: no blend
+        {"40 40 0 0 0 1 0 0 100", w * v + (1.0 - w) * 1.0},      // high values: 0.64
+        {"40 40 0 0 0 2 0 0 100", v * v + (1.0 - v) * 1.0},      // low values: 0.76
+        {"40 40 0 0 0 3 0 0 100", 0.1 * v + (1.0 - 0.1) * 1.0},  // in-between: 0.94
+        {"40 40 0 0 0 7 0 0 100", v},                            // unknown mode: no blend
     };
     for (const auto &c : cases) {
         EXPECT_NEAR(Shade(c.record, 0.5, WithDiffuse(1.0)).diffuse, c.expected, 1e-15) << c.record;
@@ -100,9 +100,9 @@ TEST_F(Fresnel, ChannelChoosesTheFieldAndTheFlags) {
         int channel;
         std::uint32_t flags;
         double ShadingSample::*field;
-    } cases[] = {{0, 8, &ShadingSample::diffuse},      {1, 4, &ShadingSample::luminosity},
-                 {2, 16, &ShadingSample::specular},    {3, 64, &ShadingSample::transparency},
-                 {4, 32, &ShadingSample::mirror},      {9, 8, &ShadingSample::diffuse}};
+    } cases[] = {{0, 8, &ShadingSample::diffuse},   {1, 4, &ShadingSample::luminosity},
+                 {2, 16, &ShadingSample::specular}, {3, 64, &ShadingSample::transparency},
+                 {4, 32, &ShadingSample::mirror},   {9, 8, &ShadingSample::diffuse}};
     for (const auto &c : cases) {
         const std::string record = "0 100 0 0 0 0 " + std::to_string(c.channel) + " 0 100";
         const ShadingSample s = Shade(record, 0.75);
@@ -143,14 +143,13 @@ TEST_F(Fresnel, PanelStoresEveryControlOnAccept) {
     EXPECT_EQ(panel->controls[2]->desc.choiceFlag, 1);
 
     EXPECT_EQ(RunInterface("ShaderInterface", "Glimmerkit_Fresnel", instance,
-                           {Set("Channel to effect:", "Reflectivity"), Set("Fresnel effect (%):", "33.3"),
-                            Set("Surface blend:", "In-between"),
+                           {Set("Channel to effect:", "Reflectivity"),
+                            Set("Fresnel effect (%):", "33.3"), Set("Surface blend:", "In-between"),
                             Set("Limit surface values from 0% to 100%", "5"),
                             Set("Glancing value (%):", "-1.5"), Set("Normalized value (%):", "1e7"),
                             Set("Bias (%):", "0.25")}),
               StatusOk);
-    EXPECT_EQ(shader.Save(instance),
-              std::vector<std::string>{"-1.5 1e+007 250 0.25 0 3 4 1 33.3"});
+    EXPECT_EQ(shader.Save(instance), std::vector<std::string>{"-1.5 1e+007 250 0.25 0 3 4 1 33.3"});
 
     // A render clamps the contrast at init; cleanup brings back 100.
     shader.Init(instance);

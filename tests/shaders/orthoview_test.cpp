@@ -42,10 +42,8 @@ TEST_F(OrthoView, LooksAlongTheInvertedNormalUnlit) {
         double distance;
         double transparency;
     } cases[] = {
-        {"plain, hit", false, 3.0, 0.6},
-        {"plain, miss", false, -1.0, 0.6},
-        {"alpha, hit", true, 3.0, 0.0},
-        {"alpha, hit at 0", true, 0.0, 0.0},
+        {"plain, hit", false, 3.0, 0.6},  {"plain, miss", false, -1.0, 0.6},
+        {"alpha, hit", true, 3.0, 0.0},   {"alpha, hit at 0", true, 0.0, 0.0},
         {"alpha, miss", true, -1.0, 1.0},
     };
     for (const auto &c : cases) {

@@ -279,21 +279,20 @@ TEST_F(PencilSurface, BlankAndZeroColoursRoundTrip) {
 
 TEST_F(PencilSurface, RawRecordsLoadAsTheyAlwaysDid) {
     ExpectRoundTrips(
-        shader,
-        {
-            // Raw non-blank colours, '#' among them, flags as any 16-bit non-zero value.
-            {{"0.75 0.25 -0.5 0.125 3 7 65536 2 a # c 9 d e f 0 g h i j k l"},
-             {"0.75 0.25 -0.5 0.125 3 1 0 1 a # c 1 d e f 0 g h i j k l"}},
-            // Colours stop at the end of the record; the rest keeps its defaults.
-            {{"1 0 0 0 2 0 0 0 a b"},
-             {"1 0 0 0 2 0 0 0 a b #00 0 #00 #00 #00 0 #00 #00 #00 #00 #00 #00"}},
-            // An unreadable flag stops the load there.
-            {{"0.5 0 0 0 1 0 x"},
-             {"0.5 0 0 0 1 0 0 0 #00 #00 #00 0 #00 #00 #00 0 #00 #00 #00 #00 #00 #00"}},
-            // "#" with one hex digit is a raw '#' followed by a flag.
-            {{"1 0 0 0 1 0 0 0 #1 b c"},
-             {"1 0 0 0 1 0 0 0 # 1 b 0 #00 #00 #00 0 #00 #00 #00 #00 #00 #00"}},
-        });
+        shader, {
+                    // Raw non-blank colours, '#' among them, flags as any 16-bit non-zero value.
+                    {{"0.75 0.25 -0.5 0.125 3 7 65536 2 a # c 9 d e f 0 g h i j k l"},
+                     {"0.75 0.25 -0.5 0.125 3 1 0 1 a # c 1 d e f 0 g h i j k l"}},
+                    // Colours stop at the end of the record; the rest keeps its defaults.
+                    {{"1 0 0 0 2 0 0 0 a b"},
+                     {"1 0 0 0 2 0 0 0 a b #00 0 #00 #00 #00 0 #00 #00 #00 #00 #00 #00"}},
+                    // An unreadable flag stops the load there.
+                    {{"0.5 0 0 0 1 0 x"},
+                     {"0.5 0 0 0 1 0 0 0 #00 #00 #00 0 #00 #00 #00 0 #00 #00 #00 #00 #00 #00"}},
+                    // "#" with one hex digit is a raw '#' followed by a flag.
+                    {{"1 0 0 0 1 0 0 0 #1 b c"},
+                     {"1 0 0 0 1 0 0 0 # 1 b 0 #00 #00 #00 0 #00 #00 #00 #00 #00 #00"}},
+                });
 }
 
 TEST_F(PencilSurface, CopyTakesEveryField) {

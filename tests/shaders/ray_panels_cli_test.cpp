@@ -69,7 +69,7 @@ TEST(RayPanelsCli, ShadowBlendAcceptAndMissingPanels) {
     const json accepted =
         RunPanel({"--server", "Glimmerkit_ShadowBlend", "--set", "Shadow color:=10,20,30"});
     EXPECT_EQ(accepted["records"], json::array({"100 25 10 20 30 "}));
-    EXPECT_EQ(accepted["controls"][2]["type"], "MiniRGBControl");
+    EXPECT_EQ(accepted["controls"][2]["type"], ControlTypeRgb);
 
     const json missing =
         RunPanel({"--server", "Glimmerkit_ShadowBlend"}, "--without LWPanelServices");
@@ -85,7 +85,7 @@ TEST(RayPanelsCli, FTSViewListsTheScenesObjects) {
         {scene, "--server", "Glimmerkit_FTSView", "--record", "Box\n2", "--set", "View:=Front"});
     EXPECT_EQ(report["title"], "Glimmerkit - Front/Top/Side View");
     ASSERT_EQ(report["controls"].size(), 2u);
-    EXPECT_EQ(report["controls"][0]["type"], "LWListControl");
+    EXPECT_EQ(report["controls"][0]["type"], ControlTypeItemList);
     EXPECT_EQ(report["controls"][0]["value"], "Box");
     EXPECT_EQ(report["controls"][1]["value"], 0);
     EXPECT_EQ(report["records"], json::array({"Box\n0"}));

@@ -20,8 +20,8 @@ public:
     // Installs itself as the host's ray-trace function.
     explicit RayRecorder(HostContext &host) {
         host.rayTrace = [this](const double start[3], const double direction[3], double color[3]) {
-            rays.push_back({{start[0], start[1], start[2]},
-                            {direction[0], direction[1], direction[2]}});
+            rays.push_back(
+                {{start[0], start[1], start[2]}, {direction[0], direction[1], direction[2]}});
             for (int c = 0; c < 3; ++c) color[c] = hitColor[c];
             return distanceOf(rays.size() - 1);
         };

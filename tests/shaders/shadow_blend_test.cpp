@@ -29,7 +29,8 @@ protected:
         host->illuminate = [this, answers](ItemId light, const double position[3],
                                            double direction[3], double color[3]) {
             litPositions.push_back({position[0], position[1], position[2]});
-            const std::size_t index = light == host->scene.FindByName(ItemKindLight, "Key")->id ? 0 : 1;
+            const std::size_t index =
+                light == host->scene.FindByName(ItemKindLight, "Key")->id ? 0 : 1;
             for (int i = 0; i < 3; ++i) {
                 direction[i] = index < answers.size() ? answers[index].direction[i] : 0.0;
                 color[i] = index < answers.size() ? answers[index].color[i] : 0.0;
@@ -91,7 +92,7 @@ TEST_F(ShadowBlend, LightOnTheFrontBlendsTowardsTheShadowColour) {
         const double own[3] = {0.8, 0.4, 0.2};
         const float t = static_cast<float>(c.t);
         for (int i = 0; i < 3; ++i) {
-            const double expected = t > 1.0f  ? own[i]
+            const double expected = t > 1.0f   ? own[i]
                                     : t < 0.0f ? c.shadow
                                                : own[i] * t + (1.0 - t) * c.shadow;
             EXPECT_NEAR(s.color[i], expected, 1e-7) << c.what << " channel " << i;
@@ -177,10 +178,10 @@ TEST_F(ShadowBlend, PanelShowsTruncatedColourAndStoresOnAcceptOnly) {
     EXPECT_EQ(panel->controls[2]->rgb[1], 200);
     EXPECT_EQ(panel->controls[2]->rgb[2], 0);
 
-    EXPECT_EQ(RunInterface("ShaderInterface", Server, instance,
-                           {Set("Matching light intensity (%):", "-5"),
-                            Set("Minimum shadow brightness (%):", "300"),
-                            Set("Shadow color:", "1,2,300")}),
+    EXPECT_EQ(RunInterface(
+                  "ShaderInterface", Server, instance,
+                  {Set("Matching light intensity (%):", "-5"),
+                   Set("Minimum shadow brightness (%):", "300"), Set("Shadow color:", "1,2,300")}),
               StatusOk);
     EXPECT_EQ(shader.Save(instance)[0], "-5 300 1 2 300 ");
 }

@@ -59,7 +59,8 @@ protected:
 
 void ExpectNearVector(const std::array<double, 3> &actual, const std::array<double, 3> &expected,
                       double tolerance, const std::string &what) {
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(actual[i], expected[i], tolerance) << what << " [" << i << "]";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(actual[i], expected[i], tolerance) << what << " [" << i << "]";
 }
 }  // namespace
 
@@ -68,7 +69,8 @@ TEST_F(SoftReflections, DefaultCastsTheMirrorRayThenSixJitteredConeRays) {
     ASSERT_EQ(recorder.rays.size(), 7u);
     const double k = 1.0 / std::sqrt(3.0);
     const std::array<double, 3> mirror{k, k, k};
-    for (const RecordedRay &ray : recorder.rays) ExpectNearVector(ray.start, {1, 1, 1}, 0.0, "start");
+    for (const RecordedRay &ray : recorder.rays)
+        ExpectNearVector(ray.start, {1, 1, 1}, 0.0, "start");
     ExpectNearVector(recorder.rays[0].direction, mirror, 1e-15, "mirror ray");
 
     // First draw from the initial seed: 520932930 >> 16 = 7948; 6 rays give the percentage
@@ -108,16 +110,18 @@ TEST_F(SoftReflections, UnjitteredRingsRepeatExactly) {
     for (int ring = 1; ring <= 2; ++ring) {
         for (int j = 0; j < 4; ++j) {
             const double t = Radians(3.0 * ring), phi = Radians(90.0 * j);
-            ExpectNearVector(recorder.rays[(ring - 1) * 4 + j + 1].direction,
-                             {-std::sin(t) * std::sin(phi), -std::sin(t) * std::cos(phi), std::cos(t)},
-                             1e-12, "ring " + std::to_string(ring) + " ray " + std::to_string(j));
+            ExpectNearVector(
+                recorder.rays[(ring - 1) * 4 + j + 1].direction,
+                {-std::sin(t) * std::sin(phi), -std::sin(t) * std::cos(phi), std::cos(t)}, 1e-12,
+                "ring " + std::to_string(ring) + " ray " + std::to_string(j));
         }
     }
     const std::vector<RecordedRay> first = recorder.rays;
     recorder.rays.clear();
     Shaded(shader, record, AlongZ());
     ASSERT_EQ(recorder.rays.size(), first.size());
-    for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(recorder.rays[i].direction, first[i].direction);
+    for (std::size_t i = 0; i < first.size(); ++i)
+        EXPECT_EQ(recorder.rays[i].direction, first[i].direction);
 }
 
 TEST_F(SoftReflections, RayCountFollowsRingsAndRays) {
@@ -126,8 +130,8 @@ TEST_F(SoftReflections, RayCountFollowsRingsAndRays) {
         std::size_t rays;
     } cases[] = {
         {"3 100 6 0 0 0 1 1 0 0", 7},
-        {"3 100 0 0 0 0 1 1 0 0", 1},   // no rays per ring: the mirror ray alone
-        {"3 100 6 0 0 0 1 0 0 0", 1},   // no rings
+        {"3 100 0 0 0 0 1 1 0 0", 1},  // no rays per ring: the mirror ray alone
+        {"3 100 6 0 0 0 1 0 0 0", 1},  // no rings
         {"3 100 16 0 0 0 1 4 0 0", 65},
     };
     for (const auto &c : cases) {
@@ -152,22 +156,85 @@ TEST_F(SoftReflections, ReflectionStrengthFallsOffAndFollowsBrightness) {
         double transparency;
     } cases[] = {
         {"defaults", "", hitAt(1), {0.2, 0.4, 0.6}, 0, 1.0, false, 0.3},
-        {"traditional at 50 %", "3 50 6 0 0 1 1 1 0 0", hitAt(1), {0.2, 0.4, 0.6}, 0, 0.5, true, 0.3},
-        {"all miss, reflectivity falloff", "3 100 6 0 0 0 1 1 10 0", hitAt(-1), {0.2, 0.4, 0.6}, 0, 0.0, false, 0.3},
+        {"traditional at 50 %",
+         "3 50 6 0 0 1 1 1 0 0",
+         hitAt(1),
+         {0.2, 0.4, 0.6},
+         0,
+         0.5,
+         true,
+         0.3},
+        {"all miss, reflectivity falloff",
+         "3 100 6 0 0 0 1 1 10 0",
+         hitAt(-1),
+         {0.2, 0.4, 0.6},
+         0,
+         0.0,
+         false,
+         0.3},
         // fT = 1 when every ray misses: the transparency grows by the whole m.
-        {"all miss, transparency falloff", "3 50 6 0 0 0 1 1 0 5", hitAt(-1), {0.2, 0.4, 0.6}, 0, 0.5, false, 0.8},
+        {"all miss, transparency falloff",
+         "3 50 6 0 0 0 1 1 0 5",
+         hitAt(-1),
+         {0.2, 0.4, 0.6},
+         0,
+         0.5,
+         false,
+         0.8},
         // fR = 1 - 2 / 8.
-        {"hits at 2, falloff 8", "3 100 6 0 0 0 1 1 8 0", hitAt(2), {0.2, 0.4, 0.6}, 0, 0.75, false, 0.3},
+        {"hits at 2, falloff 8",
+         "3 100 6 0 0 0 1 1 8 0",
+         hitAt(2),
+         {0.2, 0.4, 0.6},
+         0,
+         0.75,
+         false,
+         0.3},
         // Mirror ray at 2, six misses clipped to 7: fR = 1 - (44 / 7) / 7 = 5 / 49.
-        {"mixed distances", "3 100 6 0 0 0 1 1 7 0", mirrorOnly, {0.2, 0.4, 0.6}, 0, 5.0 / 49.0, false, 0.3},
+        {"mixed distances",
+         "3 100 6 0 0 0 1 1 7 0",
+         mirrorOnly,
+         {0.2, 0.4, 0.6},
+         0,
+         5.0 / 49.0,
+         false,
+         0.3},
         // fT = 2 / 8 with m = 1.
-        {"transparency falloff 8", "3 100 6 0 0 0 1 1 0 8", hitAt(2), {0.2, 0.4, 0.6}, 0, 1.0, false, 0.55},
+        {"transparency falloff 8",
+         "3 100 6 0 0 0 1 1 0 8",
+         hitAt(2),
+         {0.2, 0.4, 0.6},
+         0,
+         1.0,
+         false,
+         0.55},
         // b = (0.2 + 0.4 + 0.6) / 3 = 0.4.
-        {"brightness to reflectivity", "3 100 6 1 0 0 1 1 0 0", hitAt(1), {0.2, 0.4, 0.6}, 0, 0.4, false, 0.3},
+        {"brightness to reflectivity",
+         "3 100 6 1 0 0 1 1 0 0",
+         hitAt(1),
+         {0.2, 0.4, 0.6},
+         0,
+         0.4,
+         false,
+         0.3},
         // Transparency 0.3 + 1 x (1 - 0.4).
-        {"brightness to transparency", "3 100 6 0 1 0 1 1 0 0", hitAt(1), {0.2, 0.4, 0.6}, 0, 1.0, false, 0.9},
+        {"brightness to transparency",
+         "3 100 6 0 1 0 1 1 0 0",
+         hitAt(1),
+         {0.2, 0.4, 0.6},
+         0,
+         1.0,
+         false,
+         0.9},
         // m = 1.5 x 0.5: the clamp comes after the brightness.
-        {"own mirror value", "3 100 6 1 0 0 1 1 0 0", hitAt(1), {0.5, 0.5, 0.5}, 0.5, 0.75, false, 0.3},
+        {"own mirror value",
+         "3 100 6 1 0 0 1 1 0 0",
+         hitAt(1),
+         {0.5, 0.5, 0.5},
+         0.5,
+         0.75,
+         false,
+         0.3},
     };
     for (const auto &c : cases) {
         recorder.rays.clear();
@@ -179,7 +246,8 @@ TEST_F(SoftReflections, ReflectionStrengthFallsOffAndFollowsBrightness) {
         const ShadingSample after = Shaded(shader, c.record, sample);
         for (int i = 0; i < 3; ++i) {
             const double own = before.color[i];
-            const double expected = c.traditional ? own + c.m * c.hit[i] : (1 - c.m) * own + c.m * c.hit[i];
+            const double expected =
+                c.traditional ? own + c.m * c.hit[i] : (1 - c.m) * own + c.m * c.hit[i];
             EXPECT_NEAR(after.color[i], expected, 1e-12) << c.what << " channel " << i;
         }
         EXPECT_NEAR(after.transparency, c.transparency, 1e-7) << c.what;
@@ -188,9 +256,7 @@ TEST_F(SoftReflections, ReflectionStrengthFallsOffAndFollowsBrightness) {
 
 TEST_F(SoftReflections, TransparencyIsClampedEvenWithoutReflection) {
     recorder.distanceOf = [](std::size_t) { return -1.0; };
-    const struct {
-        double in, out;
-    } cases[] = {{1.4, 1.0}, {-0.5, 0.0}};
+    const struct { double in, out; } cases[] = {{1.4, 1.0}, {-0.5, 0.0}};
     for (const auto &c : cases) {
         ShadingSample sample = Sample();
         sample.transparency = c.in;
@@ -310,8 +376,9 @@ TEST_F(SoftReflections, HandlerRecordAndDescription) {
 TEST_F(SoftReflections, PanelAlignsNumbersAndStoresOnAcceptOnly) {
     Instance instance = shader.Create();
     OwnedInstance owned(shader, instance);
-    EXPECT_EQ(RunInterface("ShaderInterface", Server, instance, {Set("Blur angle:", "9"), Cancel()}),
-              StatusOk);
+    EXPECT_EQ(
+        RunInterface("ShaderInterface", Server, instance, {Set("Blur angle:", "9"), Cancel()}),
+        StatusOk);
     EXPECT_EQ(shader.Save(instance)[0], "3 100 6 0 0 0 1 1 0 0");
 
     const PanelState *panel =

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
 
 #include "standin/lwob_reader.h"
 #include "standin/mesh_sources.h"
@@ -72,7 +72,8 @@ std::size_t DeclaredPoints(const std::string &path) {
     const std::vector<unsigned char> b(std::istreambuf_iterator<char>(in), {});
     if (!IsLwob(b)) return 0;
     for (std::size_t at = 12; at + 8 <= b.size();) {
-        const std::uint32_t size = (b[at + 4] << 24) | (b[at + 5] << 16) | (b[at + 6] << 8) | b[at + 7];
+        const std::uint32_t size =
+            (b[at + 4] << 24) | (b[at + 5] << 16) | (b[at + 6] << 8) | b[at + 7];
         if (std::memcmp(&b[at], "PNTS", 4) == 0) return size / 12;
         at += 8 + size + (size & 1);
     }
@@ -84,18 +85,47 @@ TEST(LwobReader, ReadsPointsSurfacesPolygonsAndValues) {
     Bytes chunks;
     chunks.Chunk("PNTS", Square());
     chunks.Chunk("SRFS", Bytes().Name("Odd").Name("Even"));  // "Odd" pads to 4, "Even" to 6
-    chunks.Chunk("XTRA", Bytes().U2(7).U2(8).U2(9));          // unknown: skipped
+    chunks.Chunk("XTRA", Bytes().U2(7).U2(8).U2(9));         // unknown: skipped
     // A quad on surface 2 with one detail triangle, then a triangle on surface 1.
-    chunks.Chunk("POLS", Bytes().U2(4).U2(0).U2(1).U2(2).U2(3).U2(-2 & 0xFFFF).U2(1)
-                             .U2(3).U2(0).U2(1).U2(2).U2(1)
-                             .U2(3).U2(1).U2(2).U2(3).U2(1));
-    chunks.Chunk("SURF", Bytes().Name("Even")
-                             .Id("COLR").U2(4).U4(0xFF804000)
-                             .Id("FLAG").U2(2).U2(4)
-                             .Id("DIFF").U2(2).U2(128)
-                             .Id("VSPC").U2(4).F4(0.25f)
-                             .Id("GLOS").U2(2).U2(256)
-                             .Id("TIMG").U2(3).U2(0).U2(0));  // odd-sized unknown field
+    chunks.Chunk("POLS", Bytes()
+                             .U2(4)
+                             .U2(0)
+                             .U2(1)
+                             .U2(2)
+                             .U2(3)
+                             .U2(-2 & 0xFFFF)
+                             .U2(1)
+                             .U2(3)
+                             .U2(0)
+                             .U2(1)
+                             .U2(2)
+                             .U2(1)
+                             .U2(3)
+                             .U2(1)
+                             .U2(2)
+                             .U2(3)
+                             .U2(1));
+    chunks.Chunk("SURF", Bytes()
+                             .Name("Even")
+                             .Id("COLR")
+                             .U2(4)
+                             .U4(0xFF804000)
+                             .Id("FLAG")
+                             .U2(2)
+                             .U2(4)
+                             .Id("DIFF")
+                             .U2(2)
+                             .U2(128)
+                             .Id("VSPC")
+                             .U2(4)
+                             .F4(0.25f)
+                             .Id("GLOS")
+                             .U2(2)
+                             .U2(256)
+                             .Id("TIMG")
+                             .U2(3)
+                             .U2(0)
+                             .U2(0));  // odd-sized unknown field
     const Mesh mesh = ReadLwob(Form(chunks));
     EXPECT_EQ(mesh.points.size(), 4u);
     EXPECT_EQ(mesh.polygonCount, 3u);
@@ -117,7 +147,8 @@ TEST(LwobReader, ReadsPointsSurfacesPolygonsAndValues) {
 
 TEST(LwobReader, RefusesDamagedFiles) {
     Bytes good;
-    good.Chunk("PNTS", Square()).Chunk("SRFS", Bytes().Name("S"))
+    good.Chunk("PNTS", Square())
+        .Chunk("SRFS", Bytes().Name("S"))
         .Chunk("POLS", Bytes().U2(3).U2(0).U2(1).U2(2).U2(1));
     const std::vector<unsigned char> whole = Form(good);
     EXPECT_NO_THROW(ReadLwob(whole));
@@ -154,8 +185,8 @@ TEST(MeshFiles, RealObjectFilesOfBothFormats) {
         std::size_t polygons;
         std::vector<std::string> surfaces;
     } cases[] = {
-        {"bluewithcylindrictexz.lwo", 6, {"Test"}},             // a box
-        {"ConcavePolygon.lwo", 1, {"test_Smoothing"}},          // one concave polygon
+        {"bluewithcylindrictexz.lwo", 6, {"Test"}},     // a box
+        {"ConcavePolygon.lwo", 1, {"test_Smoothing"}},  // one concave polygon
         {"sphere_with_mat_gloss_10pc.lwo", 0, {"Default"}},
         {"boxuv.lwo", 6, {"boxSurface"}},
         {"simple_cube.lwo", 6, {"Default"}},
@@ -197,7 +228,8 @@ TEST(MeshPolygons, ConcavePolygonsKeepTheirShape) {
     // An L in the XY plane, 3 units of area, starting at its reflex corner, where a fan of
     // triangles would spill outside the L.
     Mesh mesh;
-    for (auto p : std::vector<Vec3f>{{1, 1, 0}, {1, 2, 0}, {0, 2, 0}, {0, 0, 0}, {2, 0, 0}, {2, 1, 0}}) {
+    for (auto p :
+         std::vector<Vec3f>{{1, 1, 0}, {1, 2, 0}, {0, 2, 0}, {0, 0, 0}, {2, 0, 0}, {2, 1, 0}}) {
         mesh.points.push_back(p);
     }
     AddPolygon(mesh, {0, 1, 2, 3, 4, 5}, 0);

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <fstream>
@@ -41,7 +40,8 @@ json Without(json scene, const std::string &server) {
             json &motion = object["motion"];
             motion.erase(std::remove_if(motion.begin(), motion.end(), named), motion.end());
         }
-        if (object.contains("replacement") && named(object["replacement"])) object.erase("replacement");
+        if (object.contains("replacement") && named(object["replacement"]))
+            object.erase("replacement");
     }
     json &filters = scene["filters"];
     filters.erase(std::remove_if(filters.begin(), filters.end(), named), filters.end());
