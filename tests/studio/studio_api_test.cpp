@@ -117,7 +117,8 @@ protected:
     }
     json Tool(const json &outline, const std::string &place) {
         for (const json &item : outline["items"]) {
-            for (const json &surface : item.value("surfaces", json::array())) {
+            if (!item.contains("surfaces")) continue;
+            for (const json &surface : item["surfaces"]) {
                 for (const json &tool : surface["tools"]) {
                     if (tool["place"] == place) return tool;
                 }
@@ -144,7 +145,7 @@ protected:
 
 TEST_F(StudioApi, ListsTheSceneTools) {
     const json outline = Get("/api/scene");
-    ASSERT_EQ(outline["items"].size(), 2u);  // the object, then the light
+    ASSERT_EQ(outline["items"].size(), 3u);  // the objects, then the light
     const json &ball = outline["items"][0];
     EXPECT_EQ(ball["kind"], "object");
     EXPECT_EQ(ball["name"], "Ball");
@@ -154,7 +155,7 @@ TEST_F(StudioApi, ListsTheSceneTools) {
     EXPECT_EQ(fresnel["records"], json::array({FixtureRecord}));
     EXPECT_TRUE(fresnel["panel"]);
     EXPECT_EQ(outline["filters"]["tools"][0]["server"], "Glimmerkit_VideoLines");
-    EXPECT_EQ(outline["items"][1]["kind"], "light");
+    EXPECT_EQ(outline["items"][2]["kind"], "light");
     // The page is served, and says what saving loses.
     const auto page = client_->Get("/");
     ASSERT_TRUE(page);
@@ -244,6 +245,40 @@ TEST_F(StudioApi, SaveWritesTheRecordsThroughATemporaryFile) {
     // Save as: a name in the same folder.
     ASSERT_EQ(Post("/api/save", {{"as", "copy.json"}}).first, 200);
     EXPECT_EQ(Slurp(folder_.File("copy.json")), text);
+}
+
+TEST_F(StudioApi, ButtonsAnswerFileRequestsOnlyWithTypedPaths) {
+    const std::string lighter = "/objects/1/surfaces/0/shaders/0";
+    const auto files = FolderContents(folder_.path());
+    // Nothing typed: the Save button's file request is cancelled and nothing is written.
+    const auto [unanswered, first] = Post(
+        "/api/panel", {{"tool", lighter}, {"actions", {{{"press", "Save"}}}}, {"accept", true}});
+    ASSERT_EQ(unanswered, 200) << first;
+    EXPECT_EQ(FolderContents(folder_.path()), files);
+
+    // A typed name is taken in the scene's folder; the module writes CR LF line ends.
+    const auto [saveStatus, saved] =
+        Post("/api/panel",
+             {{"tool", lighter},
+              {"actions", {{{"set", "Contrast:[1]"}, {"value", "75"}}, {{"press", "Save"}}}},
+              {"accept", true},
+              {"choose", {"lamp.ltr"}}});
+    ASSERT_EQ(saveStatus, 200) << saved;
+    const std::string written = Slurp(folder_.File("lamp.ltr"));
+    ASSERT_FALSE(written.empty());
+    EXPECT_NE(written.find("\r\n"), std::string::npos);
+    EXPECT_EQ(std::regex_search(written, std::regex("[^\r]\n")), false);
+
+    // Load on the scene's instance brings the first row's contrast back into the panel.
+    const auto [loadStatus, loaded] = Post("/api/panel", {{"tool", lighter},
+                                                          {"actions", {{{"press", "Load"}}}},
+                                                          {"accept", true},
+                                                          {"choose", {"lamp.ltr"}}});
+    ASSERT_EQ(loadStatus, 200) << loaded;
+    ASSERT_TRUE(Control(loaded, "Contrast:"));
+    EXPECT_EQ((*Control(loaded, "Contrast:"))["value"], 75.0);
+    // The press worked on a copy: the scene keeps its records until OK.
+    EXPECT_EQ(Tool(Get("/api/scene"), lighter)["records"], json::array());
 }
 
 TEST_F(StudioApi, ToolsAreAddedAndRemoved) {
