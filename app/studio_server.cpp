@@ -197,6 +197,7 @@ StudioServer::StudioServer(const GlobalOptions &options, const std::string &scen
     Scene scene = std::move(session_.host->scene);
     // Each request makes its own host over the scene; the session's is no longer needed.
     session_.host.reset();
+    firstFrame_ = scene.settings.firstFrame;
     scene_ = std::make_unique<StudioScene>(absolute, std::move(scene));
     Route();
 }
@@ -216,7 +217,11 @@ int StudioServer::Bind(int port) {
 
 void StudioServer::Run() { http_->listen_after_bind(); }
 
-void StudioServer::Stop() { http_->stop(); }
+void StudioServer::Stop() {
+    // A render in progress ends at its next row rather than holding the server up.
+    stopRender_ = true;
+    http_->stop();
+}
 
 bool StudioServer::HostAllowed(const std::string &host, const std::string &origin) const {
     // Only the loopback names with this port: a page of another site that a rebound name
@@ -282,8 +287,8 @@ void StudioServer::Route() {
                   Answer(res, 200, Panel(body));
               }));
     http.Get("/api/render", Guarded([this](const httplib::Request &req, httplib::Response &res) {
-                 const std::int32_t frame = QueryNumber(
-                     req, "frame", scene_->scene().settings.firstFrame, INT32_MIN, INT32_MAX);
+                 const std::int32_t frame =
+                     QueryNumber(req, "frame", firstFrame_, INT32_MIN, INT32_MAX);
                  const std::int32_t width = QueryNumber(req, "width", 320, 1, 2048);
                  const std::int32_t height = QueryNumber(req, "height", 180, 1, 2048);
                  const auto start = std::chrono::steady_clock::now();

@@ -44,6 +44,7 @@ private:
     std::unique_ptr<StudioScene> scene_;
     std::unique_ptr<httplib::Server> http_;
     int port_ = 0;
+    std::int32_t firstFrame_ = 0;  // the frame a render without one shows
 
     // The module, the scene and the session's host are used by one request at a time.
     std::mutex moduleMutex_;
