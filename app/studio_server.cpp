@@ -277,6 +277,10 @@ void StudioServer::Route() {
         if (std::string(name) == "index.html") http.Get("/", serve);
     }
 
+    // The page has no icon; the browser's request for one is answered with nothing.
+    http.Get("/favicon.ico",
+             [](const httplib::Request &, httplib::Response &res) { res.status = 204; });
+
     http.Get("/api/scene", Guarded([this](const httplib::Request &, httplib::Response &res) {
                  const std::lock_guard<std::mutex> lock(moduleMutex_);
                  Answer(res, 200, scene_->Outline(session_.module));
