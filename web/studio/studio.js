@@ -202,14 +202,17 @@ function showPanel(answer) {
     form.append(row);
   });
   $("panel-actions").hidden = false;
-  showMessages(answer.messages);
+  showMessages(answer.messages, answer.status);
   document.querySelector("#panel .hint").hidden = true;
 }
 
-// Messages as the host shows them: one box each, errors marked.
-function showMessages(messages) {
-  $("messages").replaceChildren(...(messages || []).map((m) =>
-    element("div", {class: `message ${m.kind}`}, `${m.kind}: ${m.lines.join("\n")}`)));
+// Messages as the host shows them: one box each, errors marked; a tool that ended with a
+// failure status says so too.
+function showMessages(messages, status = 0) {
+  const boxes = (messages || []).map((m) =>
+    element("div", {class: `message ${m.kind}`}, `${m.kind}: ${m.lines.join("\n")}`));
+  if (status) boxes.push(element("div", {class: "message error"}, `the tool ended with status ${status}`));
+  $("messages").replaceChildren(...boxes);
 }
 
 function panelRequest(extra) {
@@ -238,8 +241,8 @@ async function accept() {
       actions: state.panel.edits, accept: true, commit: true}));
     const place = state.panel.tool;
     await loadOutline();
-    showMessages(answer.messages);
     closePanel();
+    showMessages(answer.messages, answer.status);
     if (answer.accepted) {
       $("messages").prepend(element("div", {class: "message"}, `${place}: kept`));
       render();
@@ -250,9 +253,12 @@ async function accept() {
 async function cancel() {
   try {
     const answer = await api("/api/panel", panelRequest({actions: [], accept: false}));
-    showMessages(answer.messages);
-  } catch (error) { showFailure($("messages"), error); }
-  closePanel();
+    closePanel();
+    showMessages(answer.messages, answer.status);
+  } catch (error) {
+    closePanel();
+    showFailure($("messages"), error);
+  }
 }
 
 // Renders the current frame, with the progress polled until it is done; a render asked for
