@@ -112,3 +112,4 @@ void AddRunCommand(CLI::App &app, const GlobalOptions &options);
 void AddMotionCommand(CLI::App &app, const GlobalOptions &options);
 void AddFilterCommand(CLI::App &app, const GlobalOptions &options);
 void AddRenderCommand(CLI::App &app, const GlobalOptions &options);
+void AddStudioCommand(CLI::App &app, const GlobalOptions &options);

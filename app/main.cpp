@@ -51,6 +51,7 @@ int main(int argc, char **argv) {
     AddMotionCommand(app, options);
     AddFilterCommand(app, options);
     AddRenderCommand(app, options);
+    AddStudioCommand(app, options);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -234,3 +235,15 @@ void WriteImage(const PlanarFrame &frame, const std::string &path) {
 }
 
 void WriteImage(const Frame &frame, const std::string &path) { WriteImage(ToPlanes(frame), path); }
+
+std::string PngBytes(const Frame &frame) {
+    char *data = nullptr;
+    std::size_t size = 0;
+    std::FILE *stream = open_memstream(&data, &size);
+    bool written = stream && WritePng(ToPlanes(frame), stream);
+    if (stream) written = std::fclose(stream) == 0 && written;
+    std::string bytes = written ? std::string(data, size) : std::string();
+    std::free(data);
+    if (!written) throw ImageError("cannot encode the frame as PNG");
+    return bytes;
+}

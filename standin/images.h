@@ -25,3 +25,6 @@ bool IsWritableImageName(const std::string &path);
 // renamed over it. Throws ImageError.
 void WriteImage(const PlanarFrame &frame, const std::string &path);
 void WriteImage(const Frame &frame, const std::string &path);
+
+// The frame as the bytes of a PNG file, as WriteImage writes it. Throws ImageError.
+std::string PngBytes(const Frame &frame);

@@ -1,0 +1,390 @@
+// glimmerhost studio's API, against the program serving a copy of a fixture scene on a free
+// port: the scene list, a tool's panel (open, OK, cancel, buttons), renders, saving, adding
+// and removing tools, and the requests it must refuse.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "standin/scene.h"
+#include "temp_folder.h"
+
+extern char **environ;
+
+using nlohmann::json;
+
+namespace {
+constexpr char FresnelPlace[] = "/objects/0/surfaces/0/shaders/0";
+// The fixture's Fresnel record: glancing 100, face on 20, contrast 0, bias 0, range 0,
+// blend 0, channel 4 (reflectivity), limit 0, effect 100.
+constexpr char FixtureRecord[] = "100 20 0 0 0 0 4 0 100";
+
+std::string Slurp(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The folder's file names and contents, to show that nothing was written.
+std::map<std::string, std::string> FolderContents(const std::filesystem::path &folder) {
+    std::map<std::string, std::string> files;
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+        files[entry.path().filename().string()] = Slurp(entry.path().string());
+    }
+    return files;
+}
+
+// glimmerhost studio on a copy of the fixture, stopped (and its exit checked) at the end.
+class StudioApi : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scenePath_ = folder_.File("scene.json");
+        std::filesystem::copy_file(std::string(GLIMMER_TEST_DATA) + "/studio_scene.json",
+                                   scenePath_);
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        std::vector<std::string> words{GLIMMERHOST_FILE, "studio", scenePath_, "--port", "0"};
+        std::vector<char *> argv;
+        for (std::string &word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        ASSERT_EQ(posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        // The first line names the address; a slow (sanitized) start gets a minute.
+        std::string said;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        static const std::regex address(R"(http://127\.0\.0\.1:(\d+)/)");
+        std::smatch match;
+        while (!std::regex_search(said, match, address) &&
+               std::chrono::steady_clock::now() < deadline) {
+            pollfd ready{out[0], POLLIN, 0};
+            if (poll(&ready, 1, 1000) <= 0) continue;
+            char buffer[256];
+            const ssize_t got = read(out[0], buffer, sizeof buffer);
+            if (got <= 0) break;
+            said.append(buffer, static_cast<std::size_t>(got));
+        }
+        close(out[0]);
+        ASSERT_TRUE(std::regex_search(said, match, address)) << said;
+        port_ = std::stoi(match[1]);
+        client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
+        client_->set_read_timeout(120, 0);
+    }
+
+    void TearDown() override {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+
+    // A POST of JSON; the answer's status and body.
+    std::pair<int, json> Post(const std::string &path, const json &body) {
+        const auto res = client_->Post(path.c_str(), body.dump(), "application/json");
+        if (!res) return {0, json()};
+        return {res->status, json::parse(res->body, nullptr, false)};
+    }
+    json Get(const std::string &path) {
+        const auto res = client_->Get(path.c_str());
+        EXPECT_TRUE(res && res->status == 200) << path;
+        return res ? json::parse(res->body, nullptr, false) : json();
+    }
+    // The PNG of a frame at 320 x 180.
+    std::string Render(int frame = 0) {
+        const auto res = client_->Get(
+            ("/api/render?frame=" + std::to_string(frame) + "&width=320&height=180").c_str());
+        EXPECT_TRUE(res && res->status == 200);
+        return res ? res->body : std::string();
+    }
+    json Tool(const json &outline, const std::string &place) {
+        for (const json &item : outline["items"]) {
+            if (!item.contains("surfaces")) continue;
+            for (const json &surface : item["surfaces"]) {
+                for (const json &tool : surface["tools"]) {
+                    if (tool["place"] == place) return tool;
+                }
+            }
+        }
+        for (const json &tool : outline["filters"]["tools"]) {
+            if (tool["place"] == place) return tool;
+        }
+        return json();
+    }
+    static const json *Control(const json &panel, const std::string &label) {
+        for (const json &control : panel["controls"]) {
+            if (control["label"] == label) return &control;
+        }
+        return nullptr;
+    }
+
+    TempFolder folder_{"studio_"};
+    std::string scenePath_;
+    pid_t pid_ = -1;
+    int port_ = 0;
+    std::unique_ptr<httplib::Client> client_;
+};
+
+TEST_F(StudioApi, ListsTheSceneTools) {
+    const json outline = Get("/api/scene");
+    ASSERT_EQ(outline["items"].size(), 3u);  // the objects, then the light
+    const json &ball = outline["items"][0];
+    EXPECT_EQ(ball["kind"], "object");
+    EXPECT_EQ(ball["name"], "Ball");
+    EXPECT_EQ(ball["surfaces"][0]["name"], "Default");
+    const json fresnel = Tool(outline, FresnelPlace);
+    EXPECT_EQ(fresnel["server"], "Glimmerkit_Fresnel");
+    EXPECT_EQ(fresnel["records"], json::array({FixtureRecord}));
+    EXPECT_TRUE(fresnel["panel"]);
+    EXPECT_EQ(outline["filters"]["tools"][0]["server"], "Glimmerkit_VideoLines");
+    EXPECT_EQ(outline["items"][2]["kind"], "light");
+    // The page is served, and says what saving loses.
+    const auto page = client_->Get("/");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_NE(page->body.find("comments are not kept"), std::string::npos);
+}
+
+TEST_F(StudioApi, PanelShowsTheToolsValuesAndCancelKeepsThem) {
+    const auto [status, panel] = Post("/api/panel", {{"tool", FresnelPlace}});
+    ASSERT_EQ(status, 200) << panel;
+    EXPECT_FALSE(panel["accepted"]);
+    EXPECT_FALSE(panel.contains("records"));
+    ASSERT_TRUE(Control(panel, "Glancing value (%):"));
+    EXPECT_EQ((*Control(panel, "Glancing value (%):"))["value"], 100.0);
+    EXPECT_EQ((*Control(panel, "Normalized value (%):"))["value"], 20.0);
+    const json &channel = *Control(panel, "Channel to effect:");
+    EXPECT_EQ(channel["type"], "PopupControl");
+    EXPECT_EQ(channel["value"], 4);
+    EXPECT_EQ(channel["choices"][4], "Reflectivity");
+
+    // An edit that is cancelled changes nothing.
+    const auto [cancelStatus, cancelled] =
+        Post("/api/panel", {{"tool", FresnelPlace},
+                            {"actions", {{{"set", "Normalized value (%):"}, {"value", "80"}}}},
+                            {"accept", false}});
+    EXPECT_EQ(cancelStatus, 200);
+    EXPECT_FALSE(cancelled["accepted"]);
+    EXPECT_EQ(Tool(Get("/api/scene"), FresnelPlace)["records"], json::array({FixtureRecord}));
+}
+
+TEST_F(StudioApi, OkKeepsTheSavedRecordsAndTheRenderFollows) {
+    const std::string before = Render();
+    // A PNG of the size asked for: the signature, then IHDR's width and height (big-endian).
+    ASSERT_GT(before.size(), 24u);
+    EXPECT_EQ(before.substr(1, 3), "PNG");
+    EXPECT_EQ(std::string(before.data() + 16, 8), std::string("\0\0\x01\x40\0\0\0\xb4", 8));
+
+    const auto [status, panel] =
+        Post("/api/panel", {{"tool", FresnelPlace},
+                            {"actions", {{{"set", "Normalized value (%):"}, {"value", 80}}}},
+                            {"accept", true},
+                            {"commit", true}});
+    ASSERT_EQ(status, 200) << panel;
+    EXPECT_TRUE(panel["accepted"]);
+    // Face-on value 20 -> 80; the other fields as they were.
+    const json expected = json::array({"100 80 0 0 0 0 4 0 100"});
+    EXPECT_EQ(panel["records"], expected);
+    EXPECT_EQ(Tool(Get("/api/scene"), FresnelPlace)["records"], expected);
+
+    const auto start = std::chrono::steady_clock::now();
+    const std::string after = Render();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    std::cout << "[ studio   ] preview 320x180 after OK: " << took.count() << " ms\n";
+    // Four times the mirror face on: the ball shows more of the blue background.
+    EXPECT_NE(after, before);
+}
+
+TEST_F(StudioApi, SaveWritesTheRecordsThroughATemporaryFile) {
+    struct stat old {};
+    ASSERT_EQ(stat(scenePath_.c_str(), &old), 0);
+    ASSERT_EQ(Post("/api/panel", {{"tool", FresnelPlace},
+                                  {"actions", {{{"set", "Glancing value (%):"}, {"value", "50"}}}},
+                                  {"accept", true},
+                                  {"commit", true}})
+                  .first,
+              200);
+    const auto [status, saved] = Post("/api/save", json::object());
+    ASSERT_EQ(status, 200) << saved;
+    EXPECT_EQ(saved["note"], "comments are not kept");
+
+    // A new file took the old one's name (written beside it, then renamed), nothing left over.
+    struct stat now {};
+    ASSERT_EQ(stat(scenePath_.c_str(), &now), 0);
+    EXPECT_NE(now.st_ino, old.st_ino);
+    EXPECT_EQ(FolderContents(folder_.path()).size(), 1u);
+    const std::string text = Slurp(scenePath_);
+    EXPECT_EQ(text.find("//"), std::string::npos);
+    EXPECT_EQ(text.find("/*"), std::string::npos);
+    const Scene scene = Scene::Load(scenePath_);
+    const SceneItem &ball = scene.Items(ItemKindObject).at(0);
+    EXPECT_EQ(ball.surfaces.at(0).shaders.at(0).records,
+              std::vector<std::string>{"50 20 0 0 0 0 4 0 100"});
+    EXPECT_EQ(scene.settings.width, 64);
+    EXPECT_EQ(scene.filters.at(0).records, std::vector<std::string>{"1 0 25 0"});
+
+    // Save as: a name in the same folder.
+    ASSERT_EQ(Post("/api/save", {{"as", "copy.json"}}).first, 200);
+    EXPECT_EQ(Slurp(folder_.File("copy.json")), text);
+}
+
+TEST_F(StudioApi, ButtonsAnswerFileRequestsOnlyWithTypedPaths) {
+    const std::string lighter = "/objects/1/surfaces/0/shaders/0";
+    const auto files = FolderContents(folder_.path());
+    // Nothing typed: the Save button's file request is cancelled and nothing is written.
+    const auto [unanswered, first] = Post(
+        "/api/panel", {{"tool", lighter}, {"actions", {{{"press", "Save"}}}}, {"accept", true}});
+    ASSERT_EQ(unanswered, 200) << first;
+    EXPECT_EQ(FolderContents(folder_.path()), files);
+
+    // A typed name is taken in the scene's folder; the module writes CR LF line ends.
+    const auto [saveStatus, saved] =
+        Post("/api/panel",
+             {{"tool", lighter},
+              {"actions", {{{"set", "Contrast:[1]"}, {"value", "75"}}, {{"press", "Save"}}}},
+              {"accept", true},
+              {"choose", {"lamp.ltr"}}});
+    ASSERT_EQ(saveStatus, 200) << saved;
+    const std::string written = Slurp(folder_.File("lamp.ltr"));
+    ASSERT_FALSE(written.empty());
+    EXPECT_NE(written.find("\r\n"), std::string::npos);
+    EXPECT_EQ(std::regex_search(written, std::regex("[^\r]\n")), false);
+
+    // Load on the scene's instance brings the first row's contrast back into the panel.
+    const auto [loadStatus, loaded] = Post("/api/panel", {{"tool", lighter},
+                                                          {"actions", {{{"press", "Load"}}}},
+                                                          {"accept", true},
+                                                          {"choose", {"lamp.ltr"}}});
+    ASSERT_EQ(loadStatus, 200) << loaded;
+    ASSERT_TRUE(Control(loaded, "Contrast:"));
+    EXPECT_EQ((*Control(loaded, "Contrast:"))["value"], 75.0);
+    // The press worked on a copy: the scene keeps its records until OK.
+    EXPECT_EQ(Tool(Get("/api/scene"), lighter)["records"], json::array());
+}
+
+TEST_F(StudioApi, ToolsAreAddedAndRemoved) {
+    const auto [status, added] =
+        Post("/api/tool/add", {{"stack", "/filters"}, {"server", "Glimmerkit_VideoNoise"}});
+    ASSERT_EQ(status, 200) << added;
+    EXPECT_EQ(added["tool"], "/filters/1");
+    EXPECT_EQ(Tool(Get("/api/scene"), "/filters/1")["server"], "Glimmerkit_VideoNoise");
+    // A new tool opens with its defaults and renders.
+    EXPECT_EQ(Post("/api/panel", {{"tool", "/filters/1"}}).first, 200);
+    EXPECT_FALSE(Render().empty());
+    const auto [shaderStatus, shader] =
+        Post("/api/tool/add",
+             {{"stack", "/objects/0/surfaces/0/shaders"}, {"server", "Glimmerkit_ShadowBlend"}});
+    ASSERT_EQ(shaderStatus, 200) << shader;
+    EXPECT_EQ(shader["tool"], "/objects/0/surfaces/0/shaders/1");
+
+    ASSERT_EQ(Post("/api/tool/remove", {{"tool", "/filters/0"}}).first, 200);
+    const json outline = Get("/api/scene");
+    ASSERT_EQ(outline["filters"]["tools"].size(), 1u);
+    EXPECT_EQ(Tool(outline, "/filters/0")["server"], "Glimmerkit_VideoNoise");
+    ASSERT_EQ(Post("/api/save", json::object()).first, 200);
+    const Scene scene = Scene::Load(scenePath_);
+    ASSERT_EQ(scene.filters.size(), 1u);
+    EXPECT_EQ(scene.filters[0].server, "Glimmerkit_VideoNoise");
+    EXPECT_EQ(scene.Items(ItemKindObject)[0].surfaces[0].shaders.size(), 2u);
+}
+
+TEST_F(StudioApi, ALongRenderCanBeStopped) {
+    int renderStatus = -1;
+    std::thread render([&] {
+        httplib::Client other("127.0.0.1", port_);
+        other.set_read_timeout(300, 0);
+        const auto res = other.Get("/api/render?width=2048&height=2048");
+        renderStatus = res ? res->status : 0;
+    });
+    // Once rows are coming, ask it to stop.
+    bool seen = false;
+    for (int i = 0; i < 600 && !seen; ++i) {
+        const json progress = Get("/api/progress");
+        seen = progress["rendering"] == true && progress["row"].get<int>() > 0;
+        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(Post("/api/render/stop", json::object()).first, 200);
+    render.join();
+    EXPECT_EQ(renderStatus, 409);
+    EXPECT_EQ(Get("/api/progress")["rendering"], false);
+}
+
+TEST_F(StudioApi, BadRequestsAreRefusedAndWriteNothing) {
+    const auto files = FolderContents(folder_.path());
+    const std::string port = std::to_string(port_);
+    struct Case {
+        const char *what;
+        std::string method, path, body, host, contentType;
+        int status;
+    };
+    const std::string local = "127.0.0.1:" + port;
+    const std::string jsonType = "application/json";
+    const Case cases[] = {
+        {"malformed JSON", "POST", "/api/panel", "{\"tool\": ", local, jsonType, 400},
+        {"not an object", "POST", "/api/save", "[1]", local, jsonType, 400},
+        {"unknown tool", "POST", "/api/panel", R"({"tool": "/objects/7/surfaces/0/shaders/0"})",
+         local, jsonType, 404},
+        {"no such place", "POST", "/api/panel", R"({"tool": "/cameras/0/../x"})", local, jsonType,
+         400},
+        {"remove a missing tool", "POST", "/api/tool/remove", R"({"tool": "/filters/3"})", local,
+         jsonType, 404},
+        {"unknown control", "POST", "/api/panel",
+         R"({"tool": "/objects/0/surfaces/0/shaders/0", "actions": [{"set": "Nope", "value": "1"}], "accept": true, "commit": true})",
+         local, jsonType, 400},
+        {"unknown server", "POST", "/api/tool/add",
+         R"({"stack": "/filters", "server": "Glimmerkit_Nope"})", local, jsonType, 400},
+        {"server of another kind", "POST", "/api/tool/add",
+         R"({"stack": "/filters", "server": "Glimmerkit_Fresnel"})", local, jsonType, 400},
+        {"save outside the folder", "POST", "/api/save", R"({"as": "../outside.json"})", local,
+         jsonType, 403},
+        {"save to an absolute path", "POST", "/api/save", R"({"as": "/tmp/outside.json"})", local,
+         jsonType, 403},
+        {"record out of range", "POST", "/api/panel",
+         R"({"tool": "/objects/0/surfaces/0/shaders/0", "records": ["\u0100"]})", local, jsonType,
+         400},
+        {"another site's name", "GET", "/api/scene", "", "rebound.example:" + port, "", 403},
+        {"another port", "GET", "/api/scene", "", "127.0.0.1:1", "", 403},
+        {"form post", "POST", "/api/save", "{}", local, "text/plain", 415},
+        {"bad size", "GET", "/api/render?width=0", "", local, "", 400},
+        {"unknown page", "GET", "/etc/passwd", "", local, "", 404},
+    };
+    for (const Case &c : cases) {
+        httplib::Headers headers{{"Host", c.host}};
+        const auto res = c.method == "GET" ? client_->Get(c.path.c_str(), headers)
+                                           : client_->Post(c.path.c_str(), headers, c.body,
+                                                           c.contentType.c_str());
+        ASSERT_TRUE(res) << c.what;
+        EXPECT_EQ(res->status, c.status) << c.what << ": " << res->body;
+        // One line of JSON naming the problem.
+        const nlohmann::json answer = nlohmann::json::parse(res->body, nullptr, false);
+        EXPECT_TRUE(answer.is_object() && answer["error"].is_string())
+            << c.what << ": " << res->body;
+        EXPECT_EQ(res->body.find('\n'), std::string::npos) << c.what;
+    }
+    EXPECT_EQ(FolderContents(folder_.path()), files);
+    EXPECT_FALSE(std::filesystem::exists(folder_.path().parent_path() / "outside.json"));
+    // The scene is as it was and the server still answers.
+    EXPECT_EQ(Tool(Get("/api/scene"), FresnelPlace)["records"],
+              nlohmann::json::array({FixtureRecord}));
+}
+}  // namespace
