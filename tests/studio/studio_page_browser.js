@@ -45,12 +45,17 @@ function startStudio(scene) {
   return {server, address};
 }
 
+// The preview's PNG bytes as one string, to tell two pictures apart.
+const previewBytes = async (page) => page.$eval("#render", async (img) =>
+  Array.from(new Uint8Array(await (await fetch(img.src)).arrayBuffer())).join(","));
+
 const previewDone = () => /in \d+ ms/.test(document.getElementById("render-status").textContent);
 
 async function playThePage(page, address, scene) {
   await page.goto(address);
   await page.waitForFunction(previewDone, {timeout: 60000});
   const firstPreview = await page.$eval("#render", (img) => img.src);
+  const firstBytes = await previewBytes(page);
   check((await page.content()).includes("comments are not kept"), "the page says comments go");
 
   // Fresnel's panel from the scene list.
@@ -62,30 +67,31 @@ async function playThePage(page, address, scene) {
   await page.waitForSelector("#controls .control");
   const shown = await page.evaluate(() => {
     for (const row of document.querySelectorAll("#controls .control")) {
-      if (row.querySelector("label").textContent !== "Normalized value (%):") continue;
+      if (row.querySelector("label").textContent !== "Glancing value (%):") continue;
       const input = row.querySelector("input");
       const before = input.value;
-      input.value = "80";
+      input.value = "60";
       input.dispatchEvent(new Event("change"));
       return before;
     }
     return null;
   });
-  check(shown === "20", `the panel shows the record's face-on value 20 (got ${shown})`);
+  check(shown === "100", `the panel shows the record's glancing value 100 (got ${shown})`);
 
   // OK: a new preview, and the records the panel saved.
   await page.click("#ok");
   await page.waitForFunction((before) => document.getElementById("render").src !== before &&
                              /in \d+ ms/.test(document.getElementById("render-status").textContent),
                              {timeout: 60000}, firstPreview);
+  check((await previewBytes(page)) !== firstBytes, "the preview shows a different picture");
   const outline = await page.evaluate(async () => (await fetch("/api/scene")).json());
   const records = outline.items[0].surfaces[0].tools[0].records;
-  check(records[0] === "100 80 0 0 0 0 4 0 100", `OK keeps the new records (got ${records})`);
+  check(records[0] === "60 20 0 0 0 0 4 0 100", `OK keeps the new records (got ${records})`);
 
   await page.click("#save");
   await page.waitForFunction(() => /^saved /.test(document.getElementById("save-status").textContent),
                              {timeout: 30000});
-  check(fs.readFileSync(scene, "utf8").includes("100 80 0 0 0 0 4 0 100"), "Save writes the records");
+  check(fs.readFileSync(scene, "utf8").includes("60 20 0 0 0 0 4 0 100"), "Save writes the records");
 }
 
 async function main() {
