@@ -4,23 +4,15 @@
 //   NODE_PATH=build/studio-browser/node_modules node scripts/studio-screenshot.js \
 //     build/glimmerhost examples/showcase.json docs/studio.png
 "use strict";
-const {spawn} = require("child_process");
+const path = require("path");
+const {startStudio} = require(path.join(__dirname, "../tests/studio/start_studio.js"));
 const puppeteer = require("puppeteer-core");
 
 const [glimmerhost, scene, picture] = process.argv.slice(2);
 
 async function main() {
-  const server = spawn(glimmerhost, ["studio", scene, "--port", "0"],
-                       {stdio: ["ignore", "pipe", "inherit"]});
-  const address = await new Promise((resolve, reject) => {
-    let said = "";
-    server.stdout.on("data", (data) => {
-      said += data;
-      const match = said.match(/http:\/\/127\.0\.0\.1:\d+\//);
-      if (match) resolve(match[0]);
-    });
-    server.on("exit", (code) => reject(new Error(`glimmerhost studio exited with ${code}`)));
-  });
+  const {server, address: started} = startStudio(glimmerhost, scene);
+  const address = await started;
   const browser = await puppeteer.launch({executablePath: "/usr/bin/chromium", headless: true,
                                           args: ["--no-sandbox", "--disable-gpu"]});
   try {

@@ -3,7 +3,7 @@
 // writes them. Exits 77 (skipped) when puppeteer-core or Chromium is missing or will not start.
 //   node studio_page_browser.js GLIMMERHOST FIXTURE_SCENE
 "use strict";
-const {spawn} = require("child_process");
+const {startStudio} = require("./start_studio.js");
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
@@ -27,22 +27,6 @@ if (!chromium) skip("no Chromium (scripts/test installs Debian's chromium)");
 
 function check(condition, what) {
   if (!condition) throw new Error(`failed: ${what}`);
-}
-
-// glimmerhost studio on the scene; resolves to the page's address.
-function startStudio(scene) {
-  const server = spawn(glimmerhost, ["studio", scene, "--port", "0"],
-                       {stdio: ["ignore", "pipe", "inherit"]});
-  const address = new Promise((resolve, reject) => {
-    let said = "";
-    server.stdout.on("data", (data) => {
-      said += data;
-      const match = said.match(/http:\/\/127\.0\.0\.1:\d+\//);
-      if (match) resolve(match[0]);
-    });
-    server.on("exit", (code) => reject(new Error(`glimmerhost studio exited with ${code}`)));
-  });
-  return {server, address};
 }
 
 // The preview's PNG bytes as one string, to tell two pictures apart.
@@ -98,7 +82,7 @@ async function main() {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), "studio_page_"));
   const scene = path.join(folder, "scene.json");
   fs.copyFileSync(fixture, scene);
-  const {server, address} = startStudio(scene);
+  const {server, address} = startStudio(glimmerhost, scene);
   let browser;
   try {
     const url = await address;
