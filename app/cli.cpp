@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <map>
 #include <regex>
 
 #include "standin/files.h"
 #include "standin/images.h"
+#include "standin/motion.h"
 #include "standin/records.h"
 
 namespace {
@@ -342,4 +344,27 @@ nlohmann::json MessagesJson(const HostContext &host) {
         messages.push_back({{"kind", m.kind}, {"lines", RecordsJson(m.lines)}});
     }
     return messages;
+}
+
+std::int32_t RunGenericAt(const LoadedModule &module, HostContext &host, const ServerRow &row,
+                          std::int32_t frame, std::int32_t activationVersion) {
+    SceneAnimation animation(module, host, activationVersion);
+    animation.Evaluate(frame);
+    std::int32_t evaluated = frame;
+    bool evaluating = false;
+    host.motionAt = [&](double time) {
+        const double at = std::round(time * host.scene.settings.framesPerSecond);
+        if (evaluating || !(std::fabs(at) < 2147483647.0) || at == evaluated) return;
+        evaluating = true;
+        const double current = host.time;
+        evaluated = static_cast<std::int32_t>(at);
+        animation.Evaluate(evaluated);
+        host.time = current;
+        evaluating = false;
+    };
+    const std::int32_t version = activationVersion ? activationVersion : 3;
+    const std::int32_t status = row.activate(version, HostContext::Global, nullptr, nullptr);
+    // The animation and the frame it tracks end here.
+    host.motionAt = nullptr;
+    return status;
 }

@@ -58,6 +58,12 @@ struct Session {
 // Loads the module and the scene ("" for the empty scene) and withdraws the services named.
 Session OpenSession(const GlobalOptions &options, const std::string &scenePath);
 
+// Runs the generic command of row to its end over host's scene as it stands at frame, motion
+// handlers included; a tool that reads items at another time (the distance slider) sees that
+// frame's motion. Returns the command's status. The host's panel script plays its panels.
+std::int32_t RunGenericAt(const LoadedModule &module, HostContext &host, const ServerRow &row,
+                          std::int32_t frame, std::int32_t activationVersion);
+
 // The scene's image filters in order, each with its row and records; a UsageError naming the
 // place in the scene file for a server that is not an image filter.
 std::vector<FilterStep> SceneFilterSteps(const Session &session);

@@ -1,10 +1,8 @@
 // glimmerhost run: a generic command (distance measurers, VistaPro scripts, About box) run to
 // its end, its file requests answered by --choose and its panels played by a script.
-#include <cmath>
 #include <iostream>
 
 #include "app/cli.h"
-#include "standin/motion.h"
 #include "standin/records.h"
 
 using nlohmann::json;
@@ -22,27 +20,10 @@ void RunGeneric(const GlobalOptions &options, const RunOptions &opts, const CLI:
     // see it.
     const std::int32_t frame = opts.frame.empty() ? session.host->scene.settings.firstFrame
                                                   : ParseFrameNumber(opts.frame, "--frame");
-    HostContext &host = *session.host;
-    SceneAnimation animation(session.module, host, options.activationVersion);
-    animation.Evaluate(frame);
-    // A tool that reads items at another frame (the distance slider) sees that frame's motion.
-    std::int32_t evaluated = frame;
-    bool evaluating = false;
-    host.motionAt = [&](double time) {
-        const double at = std::round(time * host.scene.settings.framesPerSecond);
-        if (evaluating || !(std::fabs(at) < 2147483647.0) || at == evaluated) return;
-        evaluating = true;
-        const double current = host.time;
-        evaluated = static_cast<std::int32_t>(at);
-        animation.Evaluate(evaluated);
-        host.time = current;
-        evaluating = false;
-    };
     PanelHost &panels = session.host->panels();
     panels.script = ScriptActions(command);
-
-    const std::int32_t version = options.activationVersion ? options.activationVersion : 3;
-    const std::int32_t status = row->activate(version, HostContext::Global, nullptr, nullptr);
+    const std::int32_t status =
+        RunGenericAt(session.module, *session.host, *row, frame, options.activationVersion);
 
     // The panels the user saw, in the order they opened.
     json report;

@@ -283,12 +283,23 @@ void StudioServer::Route() {
 
     http.Get("/api/scene", Guarded([this](const httplib::Request &, httplib::Response &res) {
                  const std::lock_guard<std::mutex> lock(moduleMutex_);
-                 Answer(res, 200, scene_->Outline(session_.module));
+                 json outline = scene_->Outline(session_.module);
+                 outline["commands"] = json::array();
+                 for (const ServerRow &row : session_.module.rows()) {
+                     if (row.className == "LayoutGeneric")
+                         outline["commands"].push_back(row.serverName);
+                 }
+                 Answer(res, 200, outline);
              }));
     http.Post("/api/panel", Guarded([this](const httplib::Request &req, httplib::Response &res) {
                   const json body = RequestJson(req);
                   const std::lock_guard<std::mutex> lock(moduleMutex_);
                   Answer(res, 200, Panel(body));
+              }));
+    http.Post("/api/command", Guarded([this](const httplib::Request &req, httplib::Response &res) {
+                  const json body = RequestJson(req);
+                  const std::lock_guard<std::mutex> lock(moduleMutex_);
+                  Answer(res, 200, Command(body));
               }));
     http.Get("/api/render", Guarded([this](const httplib::Request &req, httplib::Response &res) {
                  const std::int32_t frame =
@@ -352,17 +363,9 @@ json StudioServer::Panel(const json &body) {
     const bool accept = body.value("accept", false);
     const bool commit = body.value("commit", false);
     if (commit && !accept) throw StudioError(400, "\"commit\" needs \"accept\"");
-    // A file request is answered only with the paths typed in the page, relative ones taken
-    // from the scene's folder.
-    std::vector<std::string> choices;
-    for (const json &path : body.value("choose", json::array())) {
-        if (!path.is_string()) throw StudioError(400, "\"choose\" must be an array of paths");
-        choices.push_back(ToolFileName(path.get<std::string>(), FolderOf(scene_->path())));
-    }
-
     HostContext host(scene_->scene());
     host.quietMessages = true;
-    host.fileChoices = choices;
+    host.fileChoices = ChoicesOf(body);
     for (const std::string &service : options_.without) host.Withdraw(service);
     const Handler handler(module, handlerRow, options_.activationVersion);
     const Instance instance = handler.Create();
@@ -374,25 +377,72 @@ json StudioServer::Panel(const json &body) {
     const std::int32_t version = options_.activationVersion ? options_.activationVersion : 3;
     const std::int32_t status =
         interfaceRow->activate(version, HostContext::Global, instance, nullptr);
+    json report = PanelReport(host, status);
+    report["tool"] = place;
+    report["server"] = tool.use->server;
+    if (report["accepted"].get<bool>()) {
+        const std::vector<std::string> saved = handler.Save(instance);
+        report["records"] = RecordsJson(saved);
+        if (commit) scene_->SetRecords(place, saved);
+    }
+    return report;
+}
+
+// Runs a generic command (the About box, a distance readout, a motion script) over the scene
+// as the page has it, at the frame asked for, and plays the page's edits on the panel it opens.
+// Without "accept" the panel is cancelled, so that the page can show its controls first.
+json StudioServer::Command(const json &body) {
+    const std::string server = TextField(body, "command");
+    const ServerRow *row = session_.module.Find("LayoutGeneric", server);
+    if (!row) throw StudioError(404, "\"" + server + "\" is not a command of the module");
+    std::vector<PanelAction> script = ActionsOf(body.value("actions", json::array()));
+    if (!body.value("accept", false)) script.push_back({PanelAction::Kind::Cancel, "", ""});
+    std::int32_t frame = firstFrame_;
+    if (body.contains("frame")) {
+        if (!body["frame"].is_number_integer())
+            throw StudioError(400, "\"frame\" must be a whole number");
+        frame = body["frame"].get<std::int32_t>();
+    }
+
+    HostContext host(scene_->scene());
+    host.quietMessages = true;
+    host.fileChoices = ChoicesOf(body);
+    for (const std::string &service : options_.without) host.Withdraw(service);
+    host.panels().script = script;
+    const std::int32_t status =
+        RunGenericAt(session_.module, host, *row, frame, options_.activationVersion);
+    json report = PanelReport(host, status);
+    report["command"] = server;
+    report["server"] = server;
+    return report;
+}
+
+// A file request is answered only with the paths typed in the page, relative ones taken from
+// the scene's folder.
+std::vector<std::string> StudioServer::ChoicesOf(const json &body) const {
+    std::vector<std::string> choices;
+    for (const json &path : body.value("choose", json::array())) {
+        if (!path.is_string()) throw StudioError(400, "\"choose\" must be an array of paths");
+        choices.push_back(ToolFileName(path.get<std::string>(), FolderOf(scene_->path())));
+    }
+    return choices;
+}
+
+// What the page shows of the last panel the tool opened: its title and controls, whether it
+// was accepted, and the tool's status and messages.
+json StudioServer::PanelReport(HostContext &host, std::int32_t status) const {
     const PanelState *panel = host.panels().LastOpened();
     if (panel && !panel->scriptError.empty()) throw StudioError(400, panel->scriptError);
-
-    json report{{"tool", place}, {"server", tool.use->server}};
+    json report;
     report["title"] = panel ? json(BytesAsText(panel->title)) : json(nullptr);
     json controls = json::array();
     if (panel) {
         for (const auto &c : panel->controls) controls.push_back(ControlJson(host.scene, *c));
     }
     report["controls"] = controls;
-    const bool accepted = panel && panel->accepted;
-    report["accepted"] = accepted;
+    report["accepted"] = panel && panel->accepted;
     report["status"] = status;
     report["messages"] = MessagesJson(host);
-    if (accepted) {
-        const std::vector<std::string> saved = handler.Save(instance);
-        report["records"] = RecordsJson(saved);
-        if (commit) scene_->SetRecords(place, saved);
-    }
     return report;
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/cli.h"
 #include "app/studio_scene.h"
@@ -35,6 +36,9 @@ public:
 private:
     void Route();
     nlohmann::json Panel(const nlohmann::json &request);
+    nlohmann::json Command(const nlohmann::json &request);
+    std::vector<std::string> ChoicesOf(const nlohmann::json &request) const;
+    nlohmann::json PanelReport(HostContext &host, std::int32_t status) const;
     std::string Render(std::int32_t frame, std::int32_t width, std::int32_t height);
     bool HostAllowed(const std::string &host, const std::string &origin) const;
 

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -327,6 +328,62 @@ TEST_F(StudioApi, ALongRenderCanBeStopped) {
     render.join();
     EXPECT_EQ(renderStatus, 409);
     EXPECT_EQ(Get("/api/progress")["rendering"], false);
+}
+
+// The module's commands run over the scene; the About box's documentation button reaches the
+// desktop's opener (here a script on PATH that notes what it was asked to open).
+class StudioCommands : public StudioApi {
+protected:
+    void SetUp() override {
+        const std::filesystem::path opener = bin_.path() / "xdg-open";
+        std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << bin_.File("calls")
+                              << "'\n";
+        std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+        const char *path = std::getenv("PATH");
+        oldPath_ = path ? path : "";
+        setenv("PATH", (bin_.path().string() + ":" + oldPath_).c_str(), 1);
+        StudioApi::SetUp();
+    }
+    void TearDown() override {
+        StudioApi::TearDown();
+        setenv("PATH", oldPath_.c_str(), 1);
+    }
+    std::string Calls() const { return Slurp(bin_.File("calls")); }
+
+    TempFolder bin_{"studio_bin_"};
+    std::string oldPath_;
+};
+
+TEST_F(StudioCommands, TheAboutBoxOpensItsDocumentation) {
+    const json outline = Get("/api/scene");
+    ASSERT_TRUE(outline.contains("commands"));
+    const json &commands = outline["commands"];
+    EXPECT_NE(std::find(commands.begin(), commands.end(), "Glimmerkit_AboutBox"), commands.end());
+
+    // Shown first: the panel's controls, the run cancelled, nothing opened.
+    auto [status, shown] = Post("/api/command", {{"command", "Glimmerkit_AboutBox"}});
+    ASSERT_EQ(status, 200) << shown;
+    EXPECT_FALSE(shown["accepted"].get<bool>());
+    bool button = false;
+    for (const json &control : shown["controls"]) {
+        button |= control["label"] == "Online Documentation";
+    }
+    EXPECT_TRUE(button) << shown;
+    EXPECT_EQ(Calls(), "");
+
+    // The button: the documentation's page is handed to the opener once.
+    std::tie(status, shown) =
+        Post("/api/command", {{"command", "Glimmerkit_AboutBox"},
+                              {"actions", json::array({{{"press", "Online Documentation"}}})},
+                              {"accept", true}});
+    ASSERT_EQ(status, 200) << shown;
+    EXPECT_EQ(shown["status"], 0);
+    const std::string calls = Calls();
+    EXPECT_NE(calls.find("OnlineDocs/Glimmerkit/help.htm\n"), std::string::npos) << calls;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), '\n'), 1) << calls;
+
+    // A server that is not one of the module's commands.
+    EXPECT_EQ(Post("/api/command", {{"command", "Glimmerkit_Fresnel"}}).first, 404);
 }
 
 TEST_F(StudioApi, BadRequestsAreRefusedAndWriteNothing) {

@@ -76,6 +76,17 @@ async function playThePage(page, address, scene) {
   await page.waitForFunction(() => /^saved /.test(document.getElementById("save-status").textContent),
                              {timeout: 30000});
   check(fs.readFileSync(scene, "utf8").includes("60 20 0 0 0 0 4 0 100"), "Save writes the records");
+
+  // A command from the list: the About box's panel opens with its documentation button.
+  await page.evaluate(() => {
+    for (const row of document.querySelectorAll(".tool")) {
+      if (row.querySelector("code").textContent === "Glimmerkit_AboutBox") row.querySelector("button").click();
+    }
+  });
+  await page.waitForFunction(() => /Glimmerkit_AboutBox/.test(document.getElementById("panel-title").textContent),
+                             {timeout: 30000});
+  const buttons = await page.$$eval("#controls button", (all) => all.map((b) => b.textContent));
+  check(buttons.includes("Online Documentation"), `the About box shows its button (got ${buttons})`);
 }
 
 async function main() {

@@ -61,6 +61,13 @@ async function loadOutline() {
   }
   items.append(element("div", {class: "item"}, element("b", {}, "image filters"),
                        stackView("filters", outline.filters)));
+  // The module's commands, run over the scene at the slider's frame.
+  const commands = element("div", {class: "stack"});
+  for (const server of outline.commands || []) {
+    commands.append(element("div", {class: "tool"}, element("code", {}, server),
+                            element("button", {onclick: () => openCommand(server)}, "Run")));
+  }
+  items.append(element("div", {class: "item"}, element("b", {}, "commands"), commands));
 }
 
 function stackView(name, stack) {
@@ -113,6 +120,27 @@ async function openPanel(place) {
     state.panel = {tool: place, records: null, controls: answer.controls, edits: []};
     showPanel(answer);
   } catch (error) { showFailure($("messages"), error); }
+}
+
+// A command's panel: shown first (the run is cancelled), then run again with the edits on OK.
+async function openCommand(server) {
+  try {
+    const answer = await api("/api/command", commandRequest(server, {actions: [], accept: false}));
+    if (!answer.title) {  // a command without a panel has done its work
+      closePanel();
+      showMessages(answer.messages, answer.status);
+      return;
+    }
+    state.panel = {command: server, controls: answer.controls, edits: []};
+    showPanel(answer);
+  } catch (error) { showFailure($("messages"), error); }
+}
+
+function commandRequest(server, extra) {
+  const request = {command: server, frame: Number($("frame").value), ...extra};
+  const path = $("choose").value.trim();
+  if (path) request.choose = [path];
+  return request;
 }
 
 function closePanel() {
@@ -215,6 +243,12 @@ function showMessages(messages, status = 0) {
   $("messages").replaceChildren(...boxes);
 }
 
+// The request for the open panel: a tool's, or a command's.
+function panelCall(extra) {
+  if (state.panel.command) return api("/api/command", commandRequest(state.panel.command, extra));
+  return api("/api/panel", panelRequest(extra));
+}
+
 function panelRequest(extra) {
   const request = {tool: state.panel.tool, ...extra};
   if (state.panel.records) request.records = state.panel.records;
@@ -227,8 +261,7 @@ function panelRequest(extra) {
 // keeps and Cancel drops.
 async function press(name) {
   try {
-    const answer = await api("/api/panel", panelRequest({
-      actions: [...state.panel.edits, {press: name}], accept: true}));
+    const answer = await panelCall({actions: [...state.panel.edits, {press: name}], accept: true});
     state.panel.records = answer.records || state.panel.records;
     state.panel.edits = [];
     showPanel(answer);
@@ -237,6 +270,12 @@ async function press(name) {
 
 async function accept() {
   try {
+    if (state.panel.command) {
+      const answer = await panelCall({actions: state.panel.edits, accept: true});
+      closePanel();
+      showMessages(answer.messages, answer.status);
+      return;
+    }
     const answer = await api("/api/panel", panelRequest({
       actions: state.panel.edits, accept: true, commit: true}));
     const place = state.panel.tool;
@@ -252,7 +291,7 @@ async function accept() {
 
 async function cancel() {
   try {
-    const answer = await api("/api/panel", panelRequest({actions: [], accept: false}));
+    const answer = await panelCall({actions: [], accept: false});
     closePanel();
     showMessages(answer.messages, answer.status);
   } catch (error) {
