@@ -21,6 +21,13 @@ VideoLinesInstance *AsVideoLines(Instance instance) {
 
 std::int32_t ClampChannel(std::int32_t value) { return value < 0 ? 0 : value > 255 ? 255 : value; }
 
+// A channel value moved by an offset of at most +-255, clamped to 0 ... 255; worked in 16 bits
+// so that the compiler can move eight channels at once.
+std::uint8_t ClampedSum(std::uint8_t value, std::int16_t offset) {
+    const auto sum = static_cast<std::int16_t>(value + offset);
+    return static_cast<std::uint8_t>(sum < 0 ? 0 : sum > 255 ? 255 : sum);
+}
+
 // The band pattern of an instance, prepared once per frame.
 struct Bands {
     explicit Bands(const VideoLinesInstance &v)
@@ -106,10 +113,21 @@ void ProcessVertical(const Bands &bands, const FilterJob *job) {
             brightOffsets[x] = 0;
         }
     }
-    MapFrameRows(job, [&](std::int32_t) {
-        return [&](std::int32_t x, std::uint8_t rgb[3]) {
-            const std::int32_t offset = brightOffsets[x] - darkOffsets[x];
-            for (int c = 0; c < 3; ++c) rgb[c] = ClampChannel(rgb[c] + offset);
+    // The net offset of each column, kept in the dark offsets' storage. It is clamped to
+    // +-255, which changes no result: any larger one takes every channel to 0 or 255 already.
+    auto *offsets = reinterpret_cast<std::int16_t *>(darkOffsets);
+    for (std::int32_t x = 0; x < job->width; ++x) {
+        const std::int32_t offset = brightOffsets[x] - darkOffsets[x];
+        offsets[x] = static_cast<std::int16_t>(offset < -255 ? -255 : offset > 255 ? 255 : offset);
+    }
+    MapFrameChunks(job, [&](std::int32_t) {
+        return [&](std::int32_t x0, std::int32_t count, const std::uint8_t *const in[3],
+                   std::uint8_t out[3][ChunkPixels]) {
+            const std::int16_t *offset = offsets + x0;
+            for (int c = 0; c < 3; ++c) {
+                for (std::int32_t i = 0; i < count; ++i)
+                    out[c][i] = ClampedSum(in[c][i], offset[i]);
+            }
         };
     });
     std::free(darkOffsets);

@@ -16,7 +16,6 @@ namespace {
 
 constexpr char Title[] = "Glimmerkit - Pencil Shader";
 constexpr std::int32_t RecordSize = 24;
-constexpr std::int32_t ChunkPixels = 256;
 
 // Single-precision constants, used at double precision.
 constexpr float OneOver255 = 0.003921569f;

@@ -58,6 +58,10 @@ TEST_F(VideoLines, VerticalBandsFollowTheColumns) {
     EXPECT_EQ(Bands("2 20 20 4", 100, 6, true), (Ints{120, 120, 80, 80, 120, 120}));
     EXPECT_EQ(Bands("2 20 20 5", 100, 6, true), (Ints{80, 80, 120, 120, 80, 80}));
     EXPECT_EQ(Bands("1 0 400 4", 255, 4, true), (Ints{255, 0, 255, 0}));
+    EXPECT_EQ(Bands("1 1000 0 4", 0, 4, true), (Ints{255, 0, 255, 0}));
+    // Columns past the first few hundred follow the same pattern.
+    const Ints wide = Bands("1 20 20 4", 100, 600, true);
+    for (int x = 0; x < 600; ++x) EXPECT_EQ(wide[x], x % 2 == 0 ? 120 : 80) << "column " << x;
     // Every row of a column is treated alike.
     const auto job = Run(Server, {"1 0 25 4"}, Filled(2, 3, {100, 50, 20, 9}));
     for (std::int32_t y = 0; y < 3; ++y) {
