@@ -44,11 +44,22 @@ void PlanarFrame::Resize(std::int32_t width, std::int32_t height) {
     height_ = height;
 }
 
-void PackRow(const PlanarFrame &frame, std::int32_t y, const ChannelOrder &order,
-             std::uint8_t *out) {
+// Packing and unpacking rows is most of the time it takes to read and write an uncompressed
+// image: where the system can pick a function by the processor at load time, these also come
+// in a version for processors with AVX2, whose byte shuffles let the compiler interleave and
+// deinterleave a vector of pixels at once.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__) && !defined(__clang__)
+#define PIXEL_LOOP [[gnu::target_clones("default", "avx2")]]
+#else
+#define PIXEL_LOOP
+#endif
+
+PIXEL_LOOP void PackRow(const PlanarFrame &frame, std::int32_t y, const ChannelOrder &order,
+                        std::uint8_t *out) {
     const std::uint8_t *c0 = frame.Row(order[0], y), *c1 = frame.Row(order[1], y);
     const std::uint8_t *c2 = frame.Row(order[2], y), *c3 = frame.Row(order[3], y);
-    for (std::int32_t x = 0; x < frame.width(); ++x, out += 4) {
+    const std::int32_t width = frame.width();  // a local: the byte stores cannot change it
+    for (std::int32_t x = 0; x < width; ++x, out += 4) {
         out[0] = c0[x];
         out[1] = c1[x];
         out[2] = c2[x];
@@ -56,21 +67,22 @@ void PackRow(const PlanarFrame &frame, std::int32_t y, const ChannelOrder &order
     }
 }
 
-void UnpackRow(const std::uint8_t *in, int bytesPerPixel, const ChannelOrder &order,
-               PlanarFrame &frame, std::int32_t y) {
+PIXEL_LOOP void UnpackRow(const std::uint8_t *in, int bytesPerPixel, const ChannelOrder &order,
+                          PlanarFrame &frame, std::int32_t y) {
     std::uint8_t *c0 = frame.Row(order[0], y), *c1 = frame.Row(order[1], y);
     std::uint8_t *c2 = frame.Row(order[2], y);
+    const std::int32_t width = frame.width();  // a local: the byte stores cannot change it
     if (bytesPerPixel == 3) {
-        for (std::int32_t x = 0; x < frame.width(); ++x, in += 3) {
+        for (std::int32_t x = 0; x < width; ++x, in += 3) {
             c0[x] = in[0];
             c1[x] = in[1];
             c2[x] = in[2];
         }
-        std::memset(frame.Row(3, y), 255, static_cast<std::size_t>(frame.width()));
+        std::memset(frame.Row(3, y), 255, static_cast<std::size_t>(width));
         return;
     }
     std::uint8_t *c3 = frame.Row(order[3], y);
-    for (std::int32_t x = 0; x < frame.width(); ++x, in += 4) {
+    for (std::int32_t x = 0; x < width; ++x, in += 4) {
         c0[x] = in[0];
         c1[x] = in[1];
         c2[x] = in[2];

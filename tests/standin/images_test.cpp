@@ -116,6 +116,21 @@ TEST_F(ImageFiles, ReadsTgaPixelsRowsAndOrientation) {
     }
 }
 
+// Rows wide enough for the unpacking to work many pixels at once, with some left over.
+TEST_F(ImageFiles, ReadsEveryPixelOfAWide24BitRow) {
+    constexpr int Width = 77;
+    Bytes bgr, rgba;
+    for (int x = 0; x < Width; ++x) {
+        const auto b = static_cast<std::uint8_t>(x), g = static_cast<std::uint8_t>(x + 100),
+                   r = static_cast<std::uint8_t>(x + 200);
+        bgr.insert(bgr.end(), {b, g, r});
+        rgba.insert(rgba.end(), {r, g, b, 255});
+    }
+    const Frame frame =
+        ReadImage(Write("wide.tga", Concat(TgaHeader(0, 2, Width, 1, 24, 0x20), bgr)));
+    EXPECT_EQ(frame.pixels, rgba);
+}
+
 // A file that ends before its last pixel is refused, not read as whatever the memory held.
 TEST_F(ImageFiles, RefusesATgaCutShort) {
     const std::string path =
