@@ -33,9 +33,9 @@ std::vector<std::pair<std::string, std::vector<std::string>>> ServersWithRecords
 
 void RunFilter(const GlobalOptions &options, const FilterOptions &filter, const CLI::App &command) {
     const bool withScene = filter.files.size() == 3;
-    const std::string &input = filter.files[withScene ? 1 : 0];
-    const std::string &output = filter.files[withScene ? 2 : 1];
-    RequireOutputImage(output);
+    const std::string &inputPath = filter.files[withScene ? 1 : 0];
+    const std::string &outputPath = filter.files[withScene ? 2 : 1];
+    RequireOutputImage(outputPath);
     Session session = OpenSession(options, withScene ? filter.files[0] : "");
     const Scene &scene = session.host->scene;
 
@@ -53,13 +53,10 @@ void RunFilter(const GlobalOptions &options, const FilterOptions &filter, const 
     const double time = frameNumber / scene.settings.framesPerSecond;
     session.host->time = time;
 
-    // The frame by channel, filtered in place and written from there.
-    PlanarFrame frame;
-    try {
-        frame = ReadImagePlanes(input);
-    } catch (const ImageError &e) {
-        throw UsageError(e.what());
-    }
+    // The frame by channel: read while the first filter runs, and written while the last one
+    // does.
+    ImageInput input(inputPath);
+    ImageOutput output(outputPath);
 
     // A progress bar per filter while standard error is a terminal.
     const bool showProgress = ProgressBar::StandardErrorIsTerminal();
@@ -72,13 +69,8 @@ void RunFilter(const GlobalOptions &options, const FilterOptions &filter, const 
         }
         found->second.Update(log);
     };
-    ApplyFilters(session.module, steps, frame, time, options.activationVersion, progress);
-
-    try {
-        WriteImage(frame, output);
-    } catch (const ImageError &e) {
-        throw UsageError(e.what());
-    }
+    ApplyFilters(session.module, steps, input.frame(), time, options.activationVersion, progress,
+                 {&input, &output});
 }
 }  // namespace
 

@@ -163,11 +163,28 @@ const std::uint8_t *FrameJob::GetLine(std::int32_t channel, std::int32_t y) {
     FrameJob *self = runningJob;
     const std::int32_t plane = channel - FilterRed;
     if (!self || plane < 0 || plane > 3 || y < 0 || y >= self->job_.height) return nullptr;
+    if (self->finishedRows_) self->PublishFinished();
+    if (self->inputRows_ && self->inputRows_->Await(y) == 0) return nullptr;
     return self->input_->Row(plane, y);
 }
 
+void FrameJob::PublishFinished() {
+    const auto width = static_cast<std::size_t>(job_.width);
+    const std::size_t rows = std::min(rgbInOrder_, alphaInOrder_) / width;
+    if (rows * width <= publishedPixels_) return;
+    publishedPixels_ = rows * width;
+    finishedRows_->Publish(static_cast<std::int32_t>(rows));
+}
+
+void FrameJob::StopPublishing() {
+    finishedRows_->Close();
+    finishedRows_ = nullptr;
+    publishedPixels_ = 0;
+}
+
 // The per-pixel calls keep their common cases short: the next pixel in order, or one before
-// it. A pixel past it goes through the functions that clear the gap first.
+// it. A pixel past it goes through the functions that clear the gap first, and one of a row
+// already handed out through those that stop handing rows out first.
 
 void FrameJob::SetRgb(std::int32_t x, std::int32_t y, const std::uint8_t rgb[3]) {
     FrameJob *self = runningJob;
@@ -178,12 +195,19 @@ void FrameJob::SetRgb(std::int32_t x, std::int32_t y, const std::uint8_t rgb[3])
     if (i >= self->rgbInOrder_) {
         if (i != self->rgbInOrder_) return self->SetRgbPastGap(i, rgb);
         ++self->rgbInOrder_;
+    } else if (i < self->publishedPixels_) {
+        return self->SetRgbHandedOut(i, rgb);
     }
     self->StoreRgb(i, rgb);
 }
 
 void FrameJob::SetRgbPastGap(std::size_t i, const std::uint8_t rgb[3]) {
     ClearFrom(rgbInOrder_, 0, 3);
+    StoreRgb(i, rgb);
+}
+
+void FrameJob::SetRgbHandedOut(std::size_t i, const std::uint8_t rgb[3]) {
+    StopPublishing();
     StoreRgb(i, rgb);
 }
 
@@ -196,12 +220,19 @@ void FrameJob::SetAlpha(std::int32_t x, std::int32_t y, std::uint8_t alpha) {
     if (i >= self->alphaInOrder_) {
         if (i != self->alphaInOrder_) return self->SetAlphaPastGap(i, alpha);
         ++self->alphaInOrder_;
+    } else if (i < self->publishedPixels_) {
+        return self->SetAlphaHandedOut(i, alpha);
     }
     self->outPlanes_[3][i] = alpha;
 }
 
 void FrameJob::SetAlphaPastGap(std::size_t i, std::uint8_t alpha) {
     ClearFrom(alphaInOrder_, 3, 1);
+    outPlanes_[3][i] = alpha;
+}
+
+void FrameJob::SetAlphaHandedOut(std::size_t i, std::uint8_t alpha) {
+    StopPublishing();
     outPlanes_[3][i] = alpha;
 }
 
@@ -217,6 +248,7 @@ void FrameJob::MonitorStep(std::uint32_t count) {
     FrameJob *self = runningJob;
     if (!self) return;
     self->progress_.steps.push_back(count);
+    if (self->finishedRows_) self->PublishFinished();
     self->Report();
 }
 

@@ -88,6 +88,42 @@ void UnpackRow(const std::uint8_t *in, int bytesPerPixel, const ChannelOrder &or
 PlanarFrame ToPlanes(const Frame &frame);
 Frame Interleaved(const PlanarFrame &frame);
 
+// Rows of a frame handed from one thread to another as they become ready, from the top (a
+// RowGate does so).
+class RowHandoff {
+public:
+    virtual ~RowHandoff() = default;
+    // Rows 0 .. count - 1 are ready.
+    virtual void Publish(std::int32_t count) = 0;
+    // Waits until row y is ready. Returns how many rows are ready then, or 0 once closed.
+    virtual std::int32_t Await(std::int32_t y) = 0;
+    // No row is to be read through it any more; returns once no one is reading rows.
+    virtual void Close() = 0;
+};
+
+// Where a filter stack's first input comes from while the stack runs: a file still being read.
+class FrameSource {
+public:
+    virtual ~FrameSource() = default;
+    // The rows of the frame read so far, from the top.
+    virtual RowHandoff &rows() = 0;
+    // Waits for the rest of the frame; throws when it could not be read whole.
+    virtual void Finish() = 0;
+};
+
+// Where a filter stack's last output goes while the stack runs: a file being written.
+class FrameSink {
+public:
+    virtual ~FrameSink() = default;
+    // The last filter starts setting frame's pixels: returns the gate to hand its finished rows
+    // to. A closed gate means that handed-out rows changed, and the frame goes out whole.
+    virtual RowHandoff &Start(const PlanarFrame &frame) = 0;
+    // Every pixel of the frame is final: the rest goes out. Throws when it cannot.
+    virtual void Finish() = 0;
+    // The run failed: stops reading the frame at once, and nothing comes out.
+    virtual void Abandon() noexcept = 0;
+};
+
 // One filter run over a frame. The output starts black and transparent, so that a pixel the
 // filter never sets shows.
 //
@@ -111,6 +147,15 @@ public:
     FrameJob(const FrameJob &) = delete;
     FrameJob &operator=(const FrameJob &) = delete;
 
+    // The input's rows are still arriving (a file being read): the filter's requests for rows
+    // wait for them.
+    void AwaitInputRows(RowHandoff *rows) { inputRows_ = rows; }
+    // Hands the output rows that hold their final pixels to rows as the filter goes, on its
+    // requests for input rows and its progress reports: rows whose every pixel has been set.
+    // Should the filter set a pixel of a handed-out row again, the gate is closed at once and
+    // no more rows are handed out.
+    void PublishFinishedRows(RowHandoff *rows) { finishedRows_ = rows; }
+
     // The record to hand to process; from now on its calls answer for this job.
     const FilterJob *job();
     // The output after process, pixels never set black and transparent.
@@ -133,9 +178,13 @@ private:
     static void MonitorStep(std::uint32_t count);
     static void MonitorDone();
     void Report();
+    void PublishFinished();
+    void StopPublishing();
     // Out of line, so that the per-pixel calls save no registers for them.
     [[gnu::noinline]] void SetRgbPastGap(std::size_t i, const std::uint8_t rgb[3]);
     [[gnu::noinline]] void SetAlphaPastGap(std::size_t i, std::uint8_t alpha);
+    [[gnu::noinline]] void SetRgbHandedOut(std::size_t i, const std::uint8_t rgb[3]);
+    [[gnu::noinline]] void SetAlphaHandedOut(std::size_t i, std::uint8_t alpha);
     void StoreRgb(std::size_t i, const std::uint8_t rgb[3]) {
         outPlanes_[0][i] = rgb[0];
         outPlanes_[1][i] = rgb[1];
@@ -156,4 +205,6 @@ private:
     ProgressMonitor monitor_{};
     ProgressLog progress_;
     int rgbCalls_ = 0, alphaCalls_ = 0;
+    RowHandoff *inputRows_ = nullptr, *finishedRows_ = nullptr;
+    std::size_t publishedPixels_ = 0;  // pixels of the rows handed to finishedRows_
 };

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -13,7 +14,13 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <thread>
+#include <utility>
 #include <vector>
+#if defined(__linux__)
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
 
 namespace {
 // Frames larger than this each way, or with more pixels than 8192 x 8192, are refused before
@@ -58,7 +65,7 @@ void CheckSize(const std::string &path, std::int64_t width, std::int64_t height)
 }
 
 std::size_t RowsPerChunk(std::size_t rowBytes) {
-    return std::max<std::size_t>(1, ChunkBytes / rowBytes);
+    return rowBytes > 0 ? std::max<std::size_t>(1, ChunkBytes / rowBytes) : 1;
 }
 
 // Uncompressed true-colour TGA of 24 or 32 bits per pixel, as most tools write it: the header
@@ -90,32 +97,37 @@ bool PlainTgaLayout(const unsigned char header[18], TgaLayout &layout) {
     return layout.width >= 1 && layout.height >= 1;
 }
 
-// The pixels of a plain TGA straight into planes, a chunk of rows at a time.
-PlanarFrame ReadPlainTga(std::FILE *file, const std::string &path, const TgaLayout &tga) {
-    CheckSize(path, tga.width, tga.height);
-    if (std::fseek(file, 18 + tga.idLength, SEEK_SET) != 0) {
-        throw ImageError(path + ": cannot decode the image (no pixels)");
+// Where a plain TGA's pixels start in the file, after checking that the file holds them all.
+long TgaPixelsStart(std::FILE *file, const std::string &path, const TgaLayout &tga) {
+    const long start = 18 + tga.idLength;
+    const auto bytes = static_cast<std::int64_t>(tga.width) * tga.height * tga.bytesPerPixel;
+    struct stat status {};
+    if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode) &&
+        status.st_size - start < bytes) {
+        throw ImageError(path + ": cannot decode the image (the file ends within its pixels)");
     }
-    PlanarFrame frame(tga.width, tga.height);
+    return start;
+}
+
+// Rows first ... first + count - 1 of a plain TGA from the top, straight into planes through
+// chunk. False when the file cannot give them.
+bool ReadTgaRows(std::FILE *file, long pixelsStart, const TgaLayout &tga, std::int32_t first,
+                 std::int32_t count, std::vector<std::uint8_t> &chunk, PlanarFrame &frame) {
+    // Rows stored from the bottom come in reverse order.
+    const std::int32_t firstStored = tga.topDown ? first : tga.height - first - count;
     const std::size_t rowBytes = static_cast<std::size_t>(tga.width) * tga.bytesPerPixel;
-    const std::size_t chunkRows = RowsPerChunk(rowBytes);
-    std::vector<std::uint8_t> chunk(chunkRows * rowBytes);
-    for (std::int32_t first = 0; first < tga.height;) {
-        const auto rows = static_cast<std::int32_t>(
-            std::min<std::size_t>(chunkRows, static_cast<std::size_t>(tga.height - first)));
-        if (std::fread(chunk.data(), rowBytes, static_cast<std::size_t>(rows), file) !=
-            static_cast<std::size_t>(rows)) {
-            throw ImageError(path + ": cannot decode the image (the file ends within its pixels)");
-        }
-        for (std::int32_t r = 0; r < rows; ++r) {
-            const std::int32_t stored = first + r;
-            const std::int32_t y = tga.topDown ? stored : tga.height - 1 - stored;
-            UnpackRow(chunk.data() + static_cast<std::size_t>(r) * rowBytes, tga.bytesPerPixel,
-                      BgraOrder, frame, y);
-        }
-        first += rows;
+    if (std::fseek(file, pixelsStart + static_cast<long>(firstStored * rowBytes), SEEK_SET) != 0 ||
+        std::fread(chunk.data(), rowBytes, static_cast<std::size_t>(count), file) !=
+            static_cast<std::size_t>(count)) {
+        return false;
     }
-    return frame;
+    for (std::int32_t r = 0; r < count; ++r) {
+        const std::int32_t stored = firstStored + r;
+        const std::int32_t y = tga.topDown ? stored : tga.height - 1 - stored;
+        UnpackRow(chunk.data() + static_cast<std::size_t>(r) * rowBytes, tga.bytesPerPixel,
+                  BgraOrder, frame, y);
+    }
+    return true;
 }
 
 // Any other file through stb_image, as 8-bit RGBA.
@@ -138,82 +150,198 @@ PlanarFrame ReadOtherImage(std::FILE *file, const std::string &path) {
     return frame;
 }
 
-// Uncompressed 32-bit TGA: BGRA pixels, rows from the bottom.
-bool WriteTga(const PlanarFrame &frame, std::FILE *file) {
-    if (frame.width() > 0xFFFF || frame.height() > 0xFFFF) return false;
-    // No id, no colour map, true colour; origin 0, 0; the size; 32 bits with 8 of alpha.
-    unsigned char header[18] = {0, 0, 2};
-    PutLittle16(header + 12, frame.width());
-    PutLittle16(header + 14, frame.height());
-    header[16] = 32;
-    header[17] = 8;
-    if (std::fwrite(header, 1, sizeof header, file) != sizeof header) return false;
+}  // namespace
 
-    const std::size_t rowBytes = static_cast<std::size_t>(frame.width()) * 4;
-    const std::size_t chunkRows = RowsPerChunk(rowBytes);
-    std::vector<std::uint8_t> chunk(chunkRows * rowBytes);
-    std::size_t filled = 0;
-    for (std::int32_t y = frame.height() - 1; y >= 0; --y) {
-        PackRow(frame, y, BgraOrder, chunk.data() + filled * rowBytes);
-        if (++filled == chunkRows || y == 0) {
-            if (std::fwrite(chunk.data(), rowBytes, filled, file) != filled) return false;
-            filled = 0;
+// A frame's rows into a file from the top, a chunk of rows at a time: PNG (8-bit RGBA, through
+// libspng) or uncompressed 32-bit TGA (BGRA pixels, rows from the bottom, each chunk written at
+// its place in the file).
+class RowEncoder {
+public:
+    RowEncoder(std::FILE *file, bool png, std::int32_t width, std::int32_t height)
+        : file_(file),
+          isPng_(png),
+          png_(png ? spng_ctx_new(SPNG_CTX_ENCODER) : nullptr, spng_ctx_free),
+          width_(width),
+          height_(height),
+          rowBytes_(static_cast<std::size_t>(width) * 4),
+          chunkRows_(static_cast<std::int32_t>(
+              std::min<std::size_t>(RowsPerChunk(rowBytes_), static_cast<std::size_t>(height)))),
+          chunk_(static_cast<std::size_t>(chunkRows_) * rowBytes_) {}
+
+    std::int32_t chunkRows() const { return chunkRows_; }
+
+    // The file's header. False when it cannot be written.
+    bool Begin() { return isPng_ ? BeginPng() : BeginTga(); }
+
+    // Rows first ... first + count - 1 of frame (count at most chunkRows) into the chunk.
+    void Pack(const PlanarFrame &frame, std::int32_t first, std::int32_t count) {
+        for (std::int32_t r = 0; r < count; ++r) {
+            // TGA rows go from the bottom: the chunk holds them in the file's order.
+            const std::int32_t y = isPng_ ? first + r : first + count - 1 - r;
+            PackRow(frame, y, isPng_ ? RgbaOrder : BgraOrder,
+                    chunk_.data() + static_cast<std::size_t>(r) * rowBytes_);
         }
     }
+
+    // The chunk packed for those rows into the file. False when it cannot be written.
+    bool Put(std::int32_t first, std::int32_t count) {
+        return isPng_ ? PutPng(first, count) : PutTga(first, count);
+    }
+
+private:
+    bool BeginTga() {
+        if (width_ > 0xFFFF || height_ > 0xFFFF) return false;
+        // No id, no colour map, true colour; origin 0, 0; the size; 32 bits with 8 of alpha.
+        unsigned char header[18] = {0, 0, 2};
+        PutLittle16(header + 12, width_);
+        PutLittle16(header + 14, height_);
+        header[16] = 32;
+        header[17] = 8;
+        return std::fwrite(header, 1, sizeof header, file_) == sizeof header;
+    }
+
+    bool PutTga(std::int32_t first, std::int32_t count) {
+        const std::size_t stored = static_cast<std::size_t>(height_ - first - count);
+        return std::fseek(file_, static_cast<long>(18 + stored * rowBytes_), SEEK_SET) == 0 &&
+               std::fwrite(chunk_.data(), rowBytes_, static_cast<std::size_t>(count), file_) ==
+                   static_cast<std::size_t>(count);
+    }
+
+    // The sub filter, a fast zlib level (PngCompressionLevel), rows encoded as they come.
+    bool BeginPng() {
+        if (!png_) return false;
+        spng_ihdr header{};
+        header.width = static_cast<std::uint32_t>(width_);
+        header.height = static_cast<std::uint32_t>(height_);
+        header.bit_depth = 8;
+        header.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+        return !spng_set_png_file(png_.get(), file_) && !spng_set_ihdr(png_.get(), &header) &&
+               !spng_set_option(png_.get(), SPNG_IMG_COMPRESSION_LEVEL, PngCompressionLevel) &&
+               !spng_set_option(png_.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_SUB) &&
+               !spng_set_option(png_.get(), SPNG_IMG_COMPRESSION_STRATEGY, Z_DEFAULT_STRATEGY) &&
+               !spng_encode_image(png_.get(), nullptr, 0, SPNG_FMT_PNG,
+                                  SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+    }
+
+    bool PutPng(std::int32_t first, std::int32_t count) {
+        for (std::int32_t r = 0; r < count; ++r) {
+            const int result = spng_encode_row(
+                png_.get(), chunk_.data() + static_cast<std::size_t>(r) * rowBytes_, rowBytes_);
+            // The last row finishes the file.
+            if (result != 0 && !(result == SPNG_EOI && first + r == height_ - 1)) return false;
+        }
+        return true;
+    }
+
+    std::FILE *file_;
+    bool isPng_;
+    std::unique_ptr<spng_ctx, void (*)(spng_ctx *)> png_;
+    std::int32_t width_, height_;
+    std::size_t rowBytes_;
+    std::int32_t chunkRows_;
+    std::vector<std::uint8_t> chunk_;
+};
+
+namespace {
+// The whole frame into the file at once.
+bool Encode(const PlanarFrame &frame, std::FILE *file, bool png) {
+    RowEncoder encoder(file, png, frame.width(), frame.height());
+    if (!encoder.Begin()) return false;
+    for (std::int32_t first = 0; first < frame.height(); first += encoder.chunkRows()) {
+        const std::int32_t count = std::min(encoder.chunkRows(), frame.height() - first);
+        encoder.Pack(frame, first, count);
+        if (!encoder.Put(first, count)) return false;
+    }
     return true;
 }
 
-// 8-bit RGBA PNG through libspng, row by row.
-bool WritePng(const PlanarFrame &frame, std::FILE *file) {
-    std::unique_ptr<spng_ctx, void (*)(spng_ctx *)> png(spng_ctx_new(SPNG_CTX_ENCODER),
-                                                        spng_ctx_free);
-    if (!png) return false;
-    spng_ihdr header{};
-    header.width = static_cast<std::uint32_t>(frame.width());
-    header.height = static_cast<std::uint32_t>(frame.height());
-    header.bit_depth = 8;
-    header.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-    if (spng_set_png_file(png.get(), file) || spng_set_ihdr(png.get(), &header) ||
-        spng_set_option(png.get(), SPNG_IMG_COMPRESSION_LEVEL, PngCompressionLevel) ||
-        spng_set_option(png.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_SUB) ||
-        spng_set_option(png.get(), SPNG_IMG_COMPRESSION_STRATEGY, Z_DEFAULT_STRATEGY) ||
-        spng_encode_image(png.get(), nullptr, 0, SPNG_FMT_PNG,
-                          SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE)) {
-        return false;
+// Puts the complete file temporary in path's place. Where path is a regular file already, the
+// two are swapped in one step and the old one removed: renaming over a file makes ext4 start
+// writing the new one's pages out there and then, tens of milliseconds for a large frame,
+// which the swap leaves to the usual background writeback. Anything else is a plain rename.
+bool ReplaceFile(const std::string &temporary, const std::string &path) {
+#if defined(__linux__) && defined(RENAME_EXCHANGE)
+    struct stat target {};
+    if (lstat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode) &&
+        renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+        std::remove(temporary.c_str());  // the old file, now under the temporary name
+        return true;
     }
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(frame.width()) * 4);
-    for (std::int32_t y = 0; y < frame.height(); ++y) {
-        PackRow(frame, y, RgbaOrder, row.data());
-        const int result = spng_encode_row(png.get(), row.data(), row.size());
-        if (result != 0 && !(result == SPNG_EOI && y == frame.height() - 1)) return false;
-    }
-    return true;
+#endif
+    return std::rename(temporary.c_str(), path.c_str()) == 0;
 }
 
-// Writes through encode into a file beside path, renamed over it once complete.
+// Writes through encode into a file beside path, put in its place once complete.
 void WriteWhole(const std::string &path, const std::function<bool(std::FILE *)> &encode) {
     const std::string temporary = path + ".part";
     std::FILE *file = std::fopen(temporary.c_str(), "wb");
     bool written = file && encode(file);
     if (file) written = std::fclose(file) == 0 && written;
-    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (!written || !ReplaceFile(temporary, path)) {
         std::remove(temporary.c_str());
         throw ImageError("cannot write image " + path);
     }
 }
+
+// Rows first ... of every plane cleared: what a frame holds where its file gave out.
+void ClearRows(PlanarFrame &frame, std::int32_t first) {
+    const std::size_t count = static_cast<std::size_t>(frame.height() - first) * frame.width();
+    for (int c = 0; c < 4; ++c) std::memset(frame.Row(c, first), 0, count);
+}
 }  // namespace
 
-PlanarFrame ReadImagePlanes(const std::string &path) {
-    File file(std::fopen(path.c_str(), "rb"));
-    if (!file) throw ImageError("cannot open image " + path + ": " + std::strerror(errno));
+ImageInput::ImageInput(const std::string &path) : path_(path) {
+    file_.reset(std::fopen(path.c_str(), "rb"));
+    if (!file_) throw ImageError("cannot open image " + path + ": " + std::strerror(errno));
     unsigned char header[18];
     TgaLayout tga{};
-    if (std::fread(header, 1, sizeof header, file.get()) == sizeof header &&
-        PlainTgaLayout(header, tga)) {
-        return ReadPlainTga(file.get(), path, tga);
+    if (std::fread(header, 1, sizeof header, file_.get()) != sizeof header ||
+        !PlainTgaLayout(header, tga)) {
+        // Any other kind of file, whole.
+        std::rewind(file_.get());
+        frame_ = ReadOtherImage(file_.get(), path);
+        file_.reset();
+        rows_.Publish(frame_.height());
+        return;
     }
-    std::rewind(file.get());
-    return ReadOtherImage(file.get(), path);
+
+    // A plain TGA: its rows from the top on a thread of their own, a chunk at a time.
+    CheckSize(path, tga.width, tga.height);
+    const long pixelsStart = TgaPixelsStart(file_.get(), path, tga);
+    frame_.Resize(tga.width, tga.height);
+    const std::size_t rowBytes = static_cast<std::size_t>(tga.width) * tga.bytesPerPixel;
+    const auto chunkRows = static_cast<std::int32_t>(RowsPerChunk(rowBytes));
+    std::vector<std::uint8_t> chunk(static_cast<std::size_t>(chunkRows) * rowBytes);
+    reader_ = std::thread([this, tga, pixelsStart, chunkRows, chunk = std::move(chunk)]() mutable {
+        for (std::int32_t first = 0; first < tga.height; first += chunkRows) {
+            const std::int32_t count = std::min(chunkRows, tga.height - first);
+            if (!ReadTgaRows(file_.get(), pixelsStart, tga, first, count, chunk, frame_)) {
+                failed_ = true;
+                ClearRows(frame_, first);
+                break;
+            }
+            rows_.Publish(first + count);
+        }
+        rows_.Publish(tga.height);
+    });
+}
+
+ImageInput::~ImageInput() {
+    if (reader_.joinable()) reader_.join();
+}
+
+void ImageInput::Finish() {
+    if (reader_.joinable()) reader_.join();
+    file_.reset();
+    if (failed_) {
+        throw ImageError(path_ + ": cannot decode the image (the file ends within its pixels)");
+    }
+}
+
+PlanarFrame ReadImagePlanes(const std::string &path) {
+    ImageInput input(path);
+    input.Finish();
+    return std::move(input.frame());
 }
 
 Frame ReadImage(const std::string &path) { return Interleaved(ReadImagePlanes(path)); }
@@ -223,15 +351,87 @@ bool IsWritableImageName(const std::string &path) {
     return extension == "png" || extension == "tga";
 }
 
-void WriteImage(const PlanarFrame &frame, const std::string &path) {
+namespace {
+// Whether output goes to path as PNG (else TGA); throws ImageError for any other name.
+bool WritesPng(const std::string &path) {
     const std::string extension = LowerExtension(path);
     if (extension != "png" && extension != "tga") {
         throw ImageError(path + ": output must be named .png or .tga");
     }
+    return extension == "png";
+}
+
+void CheckNotEmpty(const PlanarFrame &frame, const std::string &path) {
     if (frame.width() < 1 || frame.height() < 1) throw ImageError(path + ": the frame is empty");
-    WriteWhole(path, [&](std::FILE *file) {
-        return extension == "png" ? WritePng(frame, file) : WriteTga(frame, file);
-    });
+}
+}  // namespace
+
+void WriteImage(const PlanarFrame &frame, const std::string &path) {
+    const bool png = WritesPng(path);
+    CheckNotEmpty(frame, path);
+    WriteWhole(path, [&](std::FILE *file) { return Encode(frame, file, png); });
+}
+
+ImageOutput::ImageOutput(const std::string &path)
+    : path_(path), temporary_(path + ".part"), png_(WritesPng(path)) {}
+
+ImageOutput::~ImageOutput() { Abandon(); }
+
+RowHandoff &ImageOutput::Start(const PlanarFrame &frame) {
+    assert(!frame_);
+    CheckNotEmpty(frame, path_);
+    file_.reset(std::fopen(temporary_.c_str(), "wb"));
+    if (!file_) throw ImageError("cannot write image " + path_);
+    frame_ = &frame;
+    encoder_ = std::make_unique<RowEncoder>(file_.get(), png_, frame.width(), frame.height());
+    writer_ = std::thread([this] { WriteRows(); });
+    return rows_;
+}
+
+void ImageOutput::WriteRows() {
+    if (!encoder_->Begin()) {
+        failed_ = true;
+        return;
+    }
+    // A chunk of rows at a time, once they are all final; none once the gate is closed.
+    const std::int32_t height = frame_->height();
+    for (std::int32_t first = 0; first < height;) {
+        const std::int32_t ready = rows_.Await(std::min(first + encoder_->chunkRows(), height) - 1);
+        if (ready == 0) return;
+        const std::int32_t count = std::min(encoder_->chunkRows(), ready - first);
+        if (!rows_.ReadRows([&] { encoder_->Pack(*frame_, first, count); })) return;
+        if (!encoder_->Put(first, count)) {
+            failed_ = true;
+            return;
+        }
+        first += count;
+    }
+}
+
+void ImageOutput::Finish() {
+    assert(frame_ && file_ && writer_.joinable());
+    rows_.Publish(frame_->height());
+    writer_.join();
+    bool written = !failed_;
+    // Rows changed after they were handed out: the file again, whole.
+    if (written && rows_.closed()) {
+        file_.reset();  // closed before it is opened again, and emptied
+        file_.reset(std::fopen(temporary_.c_str(), "wb"));
+        written = file_ && Encode(*frame_, file_.get(), png_);
+    }
+    if (file_) written = std::fclose(file_.release()) == 0 && written;
+    if (!written || !ReplaceFile(temporary_, path_)) {
+        std::remove(temporary_.c_str());
+        throw ImageError("cannot write image " + path_);
+    }
+}
+
+void ImageOutput::Abandon() noexcept {
+    if (!file_) return;
+    rows_.Close();
+    if (writer_.joinable()) writer_.join();
+    file_.reset();
+    std::remove(temporary_.c_str());
 }
 
 void WriteImage(const Frame &frame, const std::string &path) { WriteImage(ToPlanes(frame), path); }
@@ -240,7 +440,7 @@ std::string PngBytes(const Frame &frame) {
     char *data = nullptr;
     std::size_t size = 0;
     std::FILE *stream = open_memstream(&data, &size);
-    bool written = stream && WritePng(ToPlanes(frame), stream);
+    bool written = stream && Encode(ToPlanes(frame), stream, true);
     if (stream) written = std::fclose(stream) == 0 && written;
     std::string bytes = written ? std::string(data, size) : std::string();
     std::free(data);

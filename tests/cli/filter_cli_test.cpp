@@ -151,6 +151,13 @@ TEST_F(FilterCommand, BadInputGivesOneErrorLineAndStatusTwo) {
     const std::string in = Data + "/filter_rgba.png";
     const std::string lines = "Glimmerkit_VideoLines";
     fs::create_directories(dir / "taken.png");  // an output that cannot be written
+    // A TGA whose header promises 2 x 2 pixels of 3 bytes, and the file ends after three.
+    const std::string cutShort = Out("cut_short.tga");
+    std::ofstream(cutShort, std::ios::binary)
+        .write(
+            "\0\0\2\0\0\0\0\0\0\0\0\0\2\0\2\0\x18\0"
+            "123456789",
+            27);
     const struct {
         std::vector<std::string> args;
         const char *says;
@@ -164,6 +171,7 @@ TEST_F(FilterCommand, BadInputGivesOneErrorLineAndStatusTwo) {
         {{in, Out("out.png")}, "no filters"},
         {{Data + "/not_an_image.png", in, Out("out.png")}, "scene"},
         {{"--server", lines, in, Out("taken.png")}, "taken.png"},
+        {{"--server", lines, cutShort, Out("out.png")}, "the file ends within its pixels"},
     };
     for (const auto &c : cases) {
         const Outcome outcome = Host(Concat({"filter"}, c.args));

@@ -191,3 +191,121 @@ TEST_F(ImageFiles, WriteFailuresLeaveNothingBehind) {
     EXPECT_TRUE(fs::is_empty(folder.path()));
     EXPECT_THROW(WriteImage(Frame(), Path("empty.tga")), ImageError);
 }
+
+// Writing over a file replaces it whole; a folder in the way is an error and stays as it was.
+TEST_F(ImageFiles, WritingOverAFileReplacesItAndLeavesFoldersAlone) {
+    Frame frame(2, 1);
+    frame.pixels = {1, 2, 3, 4, 5, 6, 7, 8};
+    Write("out.tga", Bytes(1000, 9));
+    WriteImage(frame, Path("out.tga"));
+    EXPECT_EQ(Read(Path("out.tga")),
+              Concat(TgaHeader(0, 2, 2, 1, 32, 8), {3, 2, 1, 4, 7, 6, 5, 8}));
+
+    fs::create_directory(Path("folder.tga"));
+    EXPECT_THROW(WriteImage(frame, Path("folder.tga")), ImageError);
+    EXPECT_TRUE(fs::is_directory(Path("folder.tga")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2);
+}
+
+namespace {
+// A frame of 300 x 2000 pixels, enough rows for a file written a chunk of rows at a time to
+// take several; pixel (x, y) is (x, y, x + y, 255 - x) modulo 256.
+constexpr std::int32_t StreamWidth = 300, StreamHeight = 2000;
+
+void SetStreamPixel(const FilterJob *filter, std::int32_t x, std::int32_t y) {
+    const std::uint8_t rgb[3] = {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
+                                 static_cast<std::uint8_t>(x + y)};
+    filter->setRGB(x, y, rgb);
+    filter->setAlpha(x, y, static_cast<std::uint8_t>(255 - x));
+}
+
+// Rows 0 .. rows - 1 as a filter sets them that asks for each row before setting its pixels.
+void SetStreamRows(const FilterJob *filter, std::int32_t rows) {
+    for (std::int32_t y = 0; y < rows; ++y) {
+        filter->getLine(FilterRed, y);
+        for (std::int32_t x = 0; x < filter->width; ++x) SetStreamPixel(filter, x, y);
+    }
+}
+
+// Such a filter's whole run; row changeRow is set again after the last row.
+void RunStreamFilter(const FilterJob *filter, std::int32_t changeRow = -1) {
+    SetStreamRows(filter, filter->height);
+    if (changeRow < 0) return;
+    const std::uint8_t white[3] = {255, 255, 255};
+    for (std::int32_t x = 0; x < filter->width; ++x) filter->setRGB(x, changeRow, white);
+}
+}  // namespace
+
+// A file written while the filter runs holds the same bytes as the finished frame written
+// whole, in either format, also when the filter sets a row again after it was handed out.
+TEST_F(ImageFiles, FilesWrittenWhileAFilterRunsMatchTheFinishedFrame) {
+    const PlanarFrame input(StreamWidth, StreamHeight);
+    for (const char *name : {"out.tga", "out.png"}) {
+        for (const std::int32_t changeRow : {-1, 0, 1500}) {
+            PlanarFrame output;
+            FrameJob job(input, output, 0.0);
+            ImageOutput file(Path(name));
+            job.PublishFinishedRows(&file.Start(output));
+            RunStreamFilter(job.job(), changeRow);
+            WriteImage(job.outputPlanes(), Path("whole.") + (name + 4));
+            file.Finish();
+            EXPECT_EQ(Read(Path(name)), Read(Path("whole.") + (name + 4)))
+                << name << ", row set again: " << changeRow;
+            EXPECT_FALSE(fs::exists(Path(name) + ".part"));
+        }
+    }
+}
+
+// A run given up half way leaves no file; one cut short of its rows is finished with them
+// cleared, as when written whole.
+TEST_F(ImageFiles, FilesWrittenWhileAFilterRunsAreWholeOrNothing) {
+    const PlanarFrame input(StreamWidth, StreamHeight);
+    {
+        PlanarFrame output;
+        FrameJob job(input, output, 0.0);
+        ImageOutput file(Path("given_up.tga"));
+        job.PublishFinishedRows(&file.Start(output));
+        SetStreamRows(job.job(), 1200);
+        file.Abandon();
+    }
+    EXPECT_TRUE(fs::is_empty(folder.path()));
+
+    PlanarFrame output;
+    FrameJob job(input, output, 0.0);
+    ImageOutput file(Path("cut_short.tga"));
+    job.PublishFinishedRows(&file.Start(output));
+    SetStreamRows(job.job(), 1200);
+    WriteImage(job.outputPlanes(), Path("whole.tga"));
+    file.Finish();
+    EXPECT_EQ(Read(Path("cut_short.tga")), Read(Path("whole.tga")));
+}
+
+// A TGA read while the filter runs: the filter's rows are the file's, from the top, each one
+// there by the time the filter asks for it; a file cut short is refused before it is read.
+TEST_F(ImageFiles, FilesReadWhileAFilterRunsGiveEveryRow) {
+    Frame frame(StreamWidth, StreamHeight);
+    for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
+        frame.pixels[i] = static_cast<std::uint8_t>(i * 7 + i / 1200);
+    }
+    WriteImage(frame, Path("in.tga"));  // rows from the bottom
+    const PlanarFrame expected = ToPlanes(frame);
+
+    ImageInput file(Path("in.tga"));
+    PlanarFrame output;
+    FrameJob job(file.frame(), output, 0.0);
+    job.AwaitInputRows(&file.rows());
+    const FilterJob *filter = job.job();
+    bool same = true;
+    for (std::int32_t y = 0; y < StreamHeight; ++y) {
+        for (int c = 0; c < 4; ++c) {
+            const std::uint8_t *row = filter->getLine(FilterRed + c, y);
+            same = same && std::equal(row, row + StreamWidth, expected.Row(c, y));
+        }
+    }
+    EXPECT_TRUE(same);
+    file.Finish();
+
+    Bytes bytes = Read(Path("in.tga"));
+    bytes.pop_back();
+    EXPECT_THROW(ImageInput(Write("short.tga", bytes)), ImageError);
+}
