@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # One side-by-side run of glimmerhost filter against ImageMagick and ffmpeg on the same
 # 3840 x 2160 uncompressed TGA frame: brightness/contrast and noise, TGA out and PNG out. Prints
-# one table: each tool's median wall time over a few runs, the ratios, each tool's peak
-# resident memory (/usr/bin/time -v), and for PNG out the size of glimmerhost's file next to
-# ImageMagick's PNG of the very same frame. Installs the peers from Debian packages when missing.
+# one table: each tool's median wall time over a few runs (the tools taking turns), the
+# ratios, each tool's peak resident memory (/usr/bin/time -v), and for PNG out the size of
+# glimmerhost's file next to ImageMagick's PNG of the very same frame. Installs the peers from
+# Debian packages when missing.
 # Usage: bench/compare_peers.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 
@@ -32,23 +33,21 @@ trap 'rm -rf "$work"' EXIT
 frame="$work/frame.tga"
 "$magick" -size 3840x2160 gradient:'#204060-#e0c0a0' -type TrueColor -compress None "$frame"
 
-# Runs a command $runs times; sets ms to the median wall time in milliseconds and mb to the
-# largest peak resident memory of the runs in megabytes.
-measure() {
-  local times=() peak=0
-  for _ in $(seq "$runs"); do
-    local start end kb
-    start=$(date +%s%N)
-    /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null 2>&1
-    end=$(date +%s%N)
-    times+=($(((end - start) / 1000000)))
-    kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
-    [ "$kb" -gt "$peak" ] && peak=$kb
-  done
-  ms=$(printf '%s\n' "${times[@]}" | sort -n |
-    awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')
-  mb=$(((peak + 512) / 1024))
+# One timed run of a command for a tool: appends its wall time in milliseconds to
+# $work/TOOL.ms and its peak resident memory in kilobytes to $work/TOOL.kb.
+timed() {
+  local tool=$1 start end
+  shift
+  start=$(date +%s%N)
+  /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null 2>&1
+  end=$(date +%s%N)
+  echo $(((end - start) / 1000000)) >>"$work/$tool.ms"
+  awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt" >>"$work/$tool.kb"
 }
+
+# A tool's median wall time in milliseconds, and its largest peak memory in megabytes.
+median_ms() { sort -n "$work/$1.ms" | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+peak_mb() { sort -n "$work/$1.kb" | awk 'END { printf "%d", ($1 + 512) / 1024 }'; }
 
 ratio() { awk "BEGIN { printf \"%.2f\", $1 / ($2 > 0 ? $2 : 1) }"; }
 
@@ -71,12 +70,16 @@ row() {
       ff=noise=alls=40:allf=u ;;
   esac
   [ "$ext" = tga ] && im+=(-compress None)
-  measure "$host" filter "${ours[@]}" "$frame" "$work/ours.$ext"
-  ours_ms=$ms ours_mb=$mb
-  measure "$magick" "$frame" "${im[@]}" "$work/im.$ext"
-  im_ms=$ms im_mb=$mb
-  measure "$ffmpeg" -y -loglevel error -i "$frame" -vf "$ff" "$work/ff.$ext"
-  ff_ms=$ms ff_mb=$mb
+  # The tools take turns, so that a slow spell of the machine falls on all of them alike.
+  rm -f "$work"/*.ms "$work"/*.kb
+  for _ in $(seq "$runs"); do
+    timed ours "$host" filter "${ours[@]}" "$frame" "$work/ours.$ext"
+    timed im "$magick" "$frame" "${im[@]}" "$work/im.$ext"
+    timed ff "$ffmpeg" -y -loglevel error -i "$frame" -vf "$ff" "$work/ff.$ext"
+  done
+  ours_ms=$(median_ms ours) ours_mb=$(peak_mb ours)
+  im_ms=$(median_ms im) im_mb=$(peak_mb im)
+  ff_ms=$(median_ms ff) ff_mb=$(peak_mb ff)
   if [ "$ext" = png ]; then
     "$magick" "$work/ours.png" "$work/same.png"
     sizes="$(stat -c %s "$work/ours.png") / $(stat -c %s "$work/same.png")"
@@ -90,6 +93,6 @@ row "brightness/contrast TGA" brightness tga
 row "noise TGA" noise tga
 row "brightness/contrast PNG" brightness png
 row "noise PNG" noise png
-echo "(ratios above 1: the peer took longer than glimmerhost; medians of $runs runs;"
-echo " peak MB: the largest of the runs; PNG bytes: glimmerhost's file, then ImageMagick's PNG"
-echo " of that same frame)"
+echo "(ratios above 1: the peer took longer than glimmerhost; medians of $runs runs, the tools"
+echo " taking turns; peak MB: the largest of the runs; PNG bytes: glimmerhost's file, then"
+echo " ImageMagick's PNG of that same frame)"
