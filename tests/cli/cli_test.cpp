@@ -21,12 +21,16 @@ std::string Slurp(const std::string &path) {
 }  // namespace
 
 CommandResult RunGlimmerhost(const std::vector<std::string> &arguments) {
+    return RunProgram(GLIMMERHOST_FILE, arguments);
+}
+
+CommandResult RunProgram(const std::string &program, const std::vector<std::string> &arguments) {
     static int counter = 0;
     const std::string base = testing::TempDir() + "glimmerhost_" + std::to_string(getpid()) + "_" +
                              std::to_string(counter++);
     const std::string outPath = base + ".out", errPath = base + ".err";
 
-    std::vector<std::string> words{GLIMMERHOST_FILE};
+    std::vector<std::string> words{program};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char *> argv;
     for (std::string &word : words) argv.push_back(word.data());

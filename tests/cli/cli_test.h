@@ -12,6 +12,8 @@ struct CommandResult {
 
 // Runs glimmerhost with the arguments (no shell); standard input is empty.
 CommandResult RunGlimmerhost(const std::vector<std::string> &arguments);
+// The same for another program.
+CommandResult RunProgram(const std::string &program, const std::vector<std::string> &arguments);
 
 // The path of a fixture in tests/data.
 std::string TestData(const std::string &name);

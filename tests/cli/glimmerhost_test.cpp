@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "cli/cli_test.h"
+#include "temp_folder.h"
 
 using nlohmann::json;
 
@@ -106,4 +109,28 @@ TEST(GlimmerhostCli, EveryCommandHasHelp) {
         EXPECT_EQ(r.status, 0) << command;
         EXPECT_NE(r.out.find("Usage"), std::string::npos) << command;
     }
+}
+
+// glimmerhost hands the studio command, word for word, to glimmerhost-studio beside it; with
+// none there, it says so.
+TEST(GlimmerhostCli, StudioIsHandedToGlimmerhostStudioBesideIt) {
+    namespace fs = std::filesystem;
+    const TempFolder folder("glimmerhost_studio_");
+    const std::string host = folder.File("glimmerhost"), studio = folder.File("glimmerhost-studio");
+    std::error_code linked;
+    fs::create_hard_link(GLIMMERHOST_FILE, host, linked);
+    if (linked) fs::copy_file(GLIMMERHOST_FILE, host);
+    const std::vector<std::string> words = {"studio", "a scene.json", "--port", "0"};
+
+    const CommandResult alone = RunProgram(host, words);
+    EXPECT_EQ(alone.status, 1);
+    EXPECT_EQ(alone.err,
+              "glimmerhost: error: cannot start " + studio + ": No such file or directory\n");
+
+    // A stand-in that prints the words it was given, one a line.
+    std::ofstream(studio) << "#!/bin/sh\nfor word in \"$@\"; do echo \"$word\"; done\n";
+    fs::permissions(studio, fs::perms::owner_all);
+    const CommandResult handed = RunProgram(host, words);
+    EXPECT_EQ(handed.status, 0) << handed.err;
+    EXPECT_EQ(handed.out, "studio\na scene.json\n--port\n0\n");
 }
