@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/repeated_frame_jobs.h"
 #include "common/filter_rows.h"
 #include "standin/frames.h"
 #include "standin/handler.h"
@@ -25,10 +26,10 @@ Frame TestFrame() {
 }
 
 void BM_FilterPassThrough(benchmark::State &state) {
-    FrameJob job(TestFrame(), 0.0);
+    RepeatedFrameJobs jobs(TestFrame());
     for (auto _ : state) {
-        FilterPassThrough(job.job());
-        benchmark::DoNotOptimize(job.outputPlanes().Plane(0));
+        FilterPassThrough(jobs.Next());
+        benchmark::DoNotOptimize(jobs.Output().Plane(0));
     }
 }
 BENCHMARK(BM_FilterPassThrough)->Unit(benchmark::kMillisecond);
@@ -42,10 +43,10 @@ void RunFilter(benchmark::State &state, const std::string &server,
     const Handler filter(module, *module.Find("ImageFilterHandler", server));
     OwnedInstance instance(filter, filter.Create());
     filter.Load(instance.get(), records);
-    FrameJob job(TestFrame(), 0.0);
+    RepeatedFrameJobs jobs(TestFrame());
     for (auto _ : state) {
-        filter.Process(instance.get(), job.job());
-        benchmark::DoNotOptimize(job.outputPlanes().Plane(0));
+        filter.Process(instance.get(), jobs.Next());
+        benchmark::DoNotOptimize(jobs.Output().Plane(0));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "bench/repeated_frame_jobs.h"
 #include "shaders/pencil_scratch.h"
 #include "standin/frames.h"
 #include "standin/handler.h"
@@ -57,7 +58,7 @@ void RunPencilFilter(benchmark::State &state, bool withRecords) {
     const Frame rendered = RenderedFrame();
     const std::vector<unsigned char> records =
         withRecords ? FullBlock() : std::vector<unsigned char>();
-    FrameJob job(rendered, 0.0, true);
+    RepeatedFrameJobs jobs(rendered);
     // The block as the surface pass makes it: the filter reads only a block of a known size.
     if (withRecords) {
         PencilScratchBlock::Create(
@@ -72,8 +73,8 @@ void RunPencilFilter(benchmark::State &state, bool withRecords) {
                         records.size());
         }
         state.ResumeTiming();
-        filter.Process(instance, job.job());
-        benchmark::DoNotOptimize(job.outputPlanes().Plane(0));
+        filter.Process(instance, jobs.Next());
+        benchmark::DoNotOptimize(jobs.Output().Plane(0));
     }
     state.SetItemsProcessed(state.iterations() * Width * Height);
     filter.Destroy(instance);

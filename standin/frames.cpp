@@ -137,13 +137,13 @@ const FilterJob *FrameJob::job() {
 }
 
 const PlanarFrame &FrameJob::outputPlanes() {
-    ClearFrom(rgbInOrder_, 0, 3);
-    ClearFrom(alphaInOrder_, 3, 1);
+    ClearFrom(rgb_, 0, 3);
+    ClearFrom(alpha_, 3, 1);
     return *output_;
 }
 
 const Frame &FrameJob::output() {
-    const long long calls = static_cast<long long>(rgbCalls_) + alphaCalls_;
+    const long long calls = static_cast<long long>(rgbCalls()) + alphaCalls();
     if (interleavedAtCalls_ != calls) {
         interleaved_ = Interleaved(outputPlanes());
         interleavedAtCalls_ = calls;
@@ -151,12 +151,14 @@ const Frame &FrameJob::output() {
     return interleaved_;
 }
 
-void FrameJob::ClearFrom(std::size_t &setInOrder, int first, int count) {
+void FrameJob::ClearFrom(SetOrder &order, int first, int count) {
     const std::size_t pixels = output_->PixelCount();
+    if (order.inOrder >= pixels) return;
     for (int c = first; c < first + count; ++c) {
-        std::fill(output_->Plane(c) + setInOrder, output_->Plane(c) + pixels, std::uint8_t{0});
+        std::fill(output_->Plane(c) + order.inOrder, output_->Plane(c) + pixels, std::uint8_t{0});
     }
-    setInOrder = pixels;
+    order.cleared += pixels - order.inOrder;
+    order.inOrder = pixels;
 }
 
 const std::uint8_t *FrameJob::GetLine(std::int32_t channel, std::int32_t y) {
@@ -170,7 +172,7 @@ const std::uint8_t *FrameJob::GetLine(std::int32_t channel, std::int32_t y) {
 
 void FrameJob::PublishFinished() {
     const auto width = static_cast<std::size_t>(job_.width);
-    const std::size_t rows = std::min(rgbInOrder_, alphaInOrder_) / width;
+    const std::size_t rows = std::min(rgb_.inOrder, alpha_.inOrder) / width;
     if (rows * width <= publishedPixels_) return;
     publishedPixels_ = rows * width;
     finishedRows_->Publish(static_cast<std::int32_t>(rows));
@@ -182,57 +184,45 @@ void FrameJob::StopPublishing() {
     publishedPixels_ = 0;
 }
 
-// The per-pixel calls keep their common cases short: the next pixel in order, or one before
-// it. A pixel past it goes through the functions that clear the gap first, and one of a row
-// already handed out through those that stop handing rows out first.
+// The per-pixel calls keep their common case short: the next pixel in order. Any other goes
+// through the functions that count it, clear a gap before it, and stop handing rows out should
+// it be in a row already handed out.
 
 void FrameJob::SetRgb(std::int32_t x, std::int32_t y, const std::uint8_t rgb[3]) {
     FrameJob *self = runningJob;
     if (!self) return;
-    ++self->rgbCalls_;
-    if (x < 0 || y < 0 || x >= self->job_.width || y >= self->job_.height || !rgb) return;
-    const std::size_t i = static_cast<std::size_t>(y) * self->job_.width + x;
-    if (i >= self->rgbInOrder_) {
-        if (i != self->rgbInOrder_) return self->SetRgbPastGap(i, rgb);
-        ++self->rgbInOrder_;
-    } else if (i < self->publishedPixels_) {
-        return self->SetRgbHandedOut(i, rgb);
-    }
+    if (!self->Inside(x, y) || !rgb) return self->SetRgbOutOfOrder(x, y, rgb);
+    const std::size_t i = self->IndexOf(x, y);
+    if (i != self->rgb_.inOrder) return self->SetRgbOutOfOrder(x, y, rgb);
+    self->rgb_.inOrder = i + 1;
     self->StoreRgb(i, rgb);
 }
 
-void FrameJob::SetRgbPastGap(std::size_t i, const std::uint8_t rgb[3]) {
-    ClearFrom(rgbInOrder_, 0, 3);
-    StoreRgb(i, rgb);
-}
-
-void FrameJob::SetRgbHandedOut(std::size_t i, const std::uint8_t rgb[3]) {
-    StopPublishing();
+void FrameJob::SetRgbOutOfOrder(std::int32_t x, std::int32_t y, const std::uint8_t rgb[3]) {
+    ++rgb_.otherCalls;
+    if (!Inside(x, y) || !rgb) return;
+    const std::size_t i = IndexOf(x, y);
+    if (i > rgb_.inOrder) ClearFrom(rgb_, 0, 3);
+    BeforeRewrite(i);
     StoreRgb(i, rgb);
 }
 
 void FrameJob::SetAlpha(std::int32_t x, std::int32_t y, std::uint8_t alpha) {
     FrameJob *self = runningJob;
     if (!self) return;
-    ++self->alphaCalls_;
-    if (x < 0 || y < 0 || x >= self->job_.width || y >= self->job_.height) return;
-    const std::size_t i = static_cast<std::size_t>(y) * self->job_.width + x;
-    if (i >= self->alphaInOrder_) {
-        if (i != self->alphaInOrder_) return self->SetAlphaPastGap(i, alpha);
-        ++self->alphaInOrder_;
-    } else if (i < self->publishedPixels_) {
-        return self->SetAlphaHandedOut(i, alpha);
-    }
+    if (!self->Inside(x, y)) return self->SetAlphaOutOfOrder(x, y, alpha);
+    const std::size_t i = self->IndexOf(x, y);
+    if (i != self->alpha_.inOrder) return self->SetAlphaOutOfOrder(x, y, alpha);
+    self->alpha_.inOrder = i + 1;
     self->outPlanes_[3][i] = alpha;
 }
 
-void FrameJob::SetAlphaPastGap(std::size_t i, std::uint8_t alpha) {
-    ClearFrom(alphaInOrder_, 3, 1);
-    outPlanes_[3][i] = alpha;
-}
-
-void FrameJob::SetAlphaHandedOut(std::size_t i, std::uint8_t alpha) {
-    StopPublishing();
+void FrameJob::SetAlphaOutOfOrder(std::int32_t x, std::int32_t y, std::uint8_t alpha) {
+    ++alpha_.otherCalls;
+    if (!Inside(x, y)) return;
+    const std::size_t i = IndexOf(x, y);
+    if (i > alpha_.inOrder) ClearFrom(alpha_, 3, 1);
+    BeforeRewrite(i);
     outPlanes_[3][i] = alpha;
 }
 

@@ -162,8 +162,8 @@ public:
     const PlanarFrame &outputPlanes();
     // The same, interleaved (made again after further calls).
     const Frame &output();
-    int rgbCalls() const { return rgbCalls_; }
-    int alphaCalls() const { return alphaCalls_; }
+    int rgbCalls() const { return rgb_.Calls(); }
+    int alphaCalls() const { return alpha_.Calls(); }
     const ProgressLog &progress() const { return progress_; }
 
     // Called after every progress report (a progress bar, for instance).
@@ -180,31 +180,52 @@ private:
     void Report();
     void PublishFinished();
     void StopPublishing();
-    // Out of line, so that the per-pixel calls save no registers for them.
-    [[gnu::noinline]] void SetRgbPastGap(std::size_t i, const std::uint8_t rgb[3]);
-    [[gnu::noinline]] void SetAlphaPastGap(std::size_t i, std::uint8_t alpha);
-    [[gnu::noinline]] void SetRgbHandedOut(std::size_t i, const std::uint8_t rgb[3]);
-    [[gnu::noinline]] void SetAlphaHandedOut(std::size_t i, std::uint8_t alpha);
+    // The per-pixel calls' count and order for the colour channels or alpha. The next pixel
+    // in order only moves inOrder on, so that the common call neither reads nor adds to a
+    // count; every other call is counted apart.
+    struct SetOrder {
+        std::size_t inOrder = 0;  // pixels set from the start, in order
+        std::size_t cleared = 0;  // of them, those cleared rather than set by a call
+        int otherCalls = 0;       // calls for any pixel but the next in order
+        int Calls() const { return static_cast<int>(inOrder - cleared) + otherCalls; }
+    };
+    // Out of line, so that the per-pixel calls save no registers for them: a call for any
+    // pixel but the next in order, and one for a pixel of a row already handed out.
+    [[gnu::noinline]] void SetRgbOutOfOrder(std::int32_t x, std::int32_t y,
+                                            const std::uint8_t rgb[3]);
+    [[gnu::noinline]] void SetAlphaOutOfOrder(std::int32_t x, std::int32_t y, std::uint8_t alpha);
+    // Whether (x, y) is a pixel of the frame, and its index in a plane.
+    bool Inside(std::int32_t x, std::int32_t y) const {
+        return static_cast<std::uint32_t>(x) < static_cast<std::uint32_t>(job_.width) &&
+               static_cast<std::uint32_t>(y) < static_cast<std::uint32_t>(job_.height);
+    }
+    std::size_t IndexOf(std::int32_t x, std::int32_t y) const {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(job_.width) +
+               static_cast<std::size_t>(x);
+    }
+    // Stops handing rows out if pixel i is in one already handed out.
+    void BeforeRewrite(std::size_t i) {
+        if (i < publishedPixels_) StopPublishing();
+    }
     void StoreRgb(std::size_t i, const std::uint8_t rgb[3]) {
         outPlanes_[0][i] = rgb[0];
         outPlanes_[1][i] = rgb[1];
         outPlanes_[2][i] = rgb[2];
     }
-    // Clears the channels first ... first + count - 1 from pixel setInOrder on, and marks them
-    // all set.
-    void ClearFrom(std::size_t &setInOrder, int first, int count);
+    // Clears the channels first ... first + count - 1 from pixel order.inOrder on, and marks
+    // them all set.
+    void ClearFrom(SetOrder &order, int first, int count);
 
     PlanarFrame ownedInput_, ownedOutput_;  // for a job made from a Frame
     const PlanarFrame *input_;
     PlanarFrame *output_;
-    std::uint8_t *outPlanes_[4] = {};                // output_'s planes, for the per-pixel calls
-    std::size_t rgbInOrder_ = 0, alphaInOrder_ = 0;  // pixels set from the start, in order
+    std::uint8_t *outPlanes_[4] = {};  // output_'s planes, for the per-pixel calls
+    SetOrder rgb_, alpha_;
     Frame interleaved_;
     long long interleavedAtCalls_ = -1;
     FilterJob job_{};
     ProgressMonitor monitor_{};
     ProgressLog progress_;
-    int rgbCalls_ = 0, alphaCalls_ = 0;
     RowHandoff *inputRows_ = nullptr, *finishedRows_ = nullptr;
     std::size_t publishedPixels_ = 0;  // pixels of the rows handed to finishedRows_
 };

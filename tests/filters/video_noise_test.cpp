@@ -91,6 +91,33 @@ TEST_F(VideoNoise, ColoredNoiseDrawsPerChannel) {
               (std::vector<Rgba>{{half(0), half(1), half(2), 200}}));
 }
 
+TEST_F(VideoNoise, WideFramesDrawInPixelOrder) {
+    // Rows wider than the filter's working chunks, of widths that leave every kind of
+    // remainder; at 100 % each channel is its draw's level.
+    for (const std::int32_t width : {600, 263, 5}) {
+        for (const bool colored : {false, true}) {
+            const std::int32_t height = 3;
+            const int perPixel = colored ? 3 : 1;
+            const std::vector<int> n = Levels(1, width * height * perPixel + 1);
+            SeedNoiseRandom(1);
+            const auto job = Run(Server, {"", colored ? "0 1 100" : "0 0 100"},
+                                 Filled(width, height, {7, 8, 9, 200}));
+            for (std::int32_t y = 0; y < height; ++y) {
+                for (std::int32_t x = 0; x < width; ++x) {
+                    const std::size_t first = static_cast<std::size_t>((y * width + x) * perPixel);
+                    const auto level = [&](int c) {
+                        return static_cast<std::uint8_t>(n[first + (colored ? c : 0)]);
+                    };
+                    ASSERT_EQ(PixelOf(job->output(), x, y),
+                              (Rgba{level(0), level(1), level(2), 200}))
+                        << width << (colored ? " coloured" : " grey") << " at " << x << ", " << y;
+                }
+            }
+            EXPECT_EQ(static_cast<int>(NoiseRandom() & 0xFF), n.back()) << width;
+        }
+    }
+}
+
 TEST_F(VideoNoise, ColoredNoiseNarrowsOnlyTheStrength) {
     // 10 %: s' = 0.1 as a 32-bit float, 0.100000001490116..., a little above 0.1; the blend is
     // 64-bit. The first levels are 41, 35 (18467 mod 256) and 190 (6334 mod 256):
