@@ -56,7 +56,9 @@ void MapFrameChunks(const FilterJob *job, RowMap rowMap) {
 
 // The frame row by row, a pixel at a time: rowMap(y) gives the colour mapping of row y,
 // called as map(x, rgb) with the rendered colour in rgb to be replaced by the result; alpha
-// passes unchanged. Per-row work (a wave, say) belongs in rowMap, outside the pixel loop.
+// passes unchanged. Per-row work (a wave, say) belongs in rowMap, outside the pixel loop. A
+// row's mapping lives for its row: it is made before the row's first pixel and gone before the
+// next row's is made.
 template <typename RowMap>
 void MapFrameRows(const FilterJob *job, RowMap rowMap) {
     ForEachFrameRow(job, [&](std::int32_t y, const std::uint8_t *const rows[4]) {

@@ -1,7 +1,5 @@
 #include "filters/video_noise.h"
 
-#include <cstdlib>
-
 #include "common/control_object.h"
 #include "common/filter_rows.h"
 #include "common/item_lookup.h"
@@ -34,61 +32,79 @@ std::uint32_t NextDraw(std::uint32_t &state) {
 // loaded module every access to a thread-local word is a library call.
 class FrameDraws {
 public:
-    FrameDraws() : state_(noiseState) {}
-    ~FrameDraws() { noiseState = state_; }
+    FrameDraws() : state(noiseState) {}
+    ~FrameDraws() { noiseState = state; }
     FrameDraws(const FrameDraws &) = delete;
     FrameDraws &operator=(const FrameDraws &) = delete;
 
-    // A noise level: the low 8 bits of a draw.
-    std::uint8_t Level() { return static_cast<std::uint8_t>(NextDraw(state_) & 0xFF); }
-
-private:
-    std::uint32_t state_;
+    std::uint32_t state;
 };
 
-// c mixed towards the level n by s: above 1 all noise, below 0 none.
-std::uint8_t MixGrey(std::uint8_t n, std::uint8_t c, double s) {
-    if (s > 1.0) return n;
-    if (s < 0.0) return c;
-    return static_cast<std::uint8_t>(n * s + c * (1.0 - s));
-}
-
-// The same with the strength narrowed to single precision, as the coloured noise takes it;
-// only the strength is narrowed, the blend itself is 64-bit.
-std::uint8_t MixColored(std::uint8_t n, std::uint8_t c, float s) {
-    return MixGrey(n, c, static_cast<double>(s));
-}
-
-// The mix of every noise level with every channel value at one strength, prepared once per
-// frame when memory allows (otherwise each mix is worked out as it is needed).
-class MixTable {
+// The mix of a noise level n with a channel value c at a strength s: above 1 all noise, below
+// 0 none, and otherwise n x s + c x (1 - s) in 64-bit, stored as a byte. Both products are
+// kept by byte value, so a mix is a sum of two entries: the very products and sum the blend
+// works out. The coloured noise takes the strength narrowed to single precision; the blend
+// itself is 64-bit.
+class Mixer {
 public:
-    MixTable(double s, bool colored)
-        : s_(s), colored_(colored), table_(static_cast<std::uint8_t *>(AllocateBlock(256 * 256))) {
-        if (!table_) return;
-        for (int n = 0; n < 256; ++n) {
-            for (int c = 0; c < 256; ++c) {
-                table_[n * 256 + c] =
-                    Mix(static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(c));
+    Mixer(double s, bool colored) {
+        const double strength = colored ? static_cast<double>(static_cast<float>(s)) : s;
+        for (int i = 0; i < 256; ++i) {
+            if (strength > 1.0) {
+                noise_[i] = i;
+                channel_[i] = 0.0;
+            } else if (strength < 0.0) {
+                noise_[i] = 0.0;
+                channel_[i] = i;
+            } else {
+                noise_[i] = i * strength;
+                channel_[i] = i * (1.0 - strength);
             }
         }
     }
-    ~MixTable() { std::free(table_); }
-    MixTable(const MixTable &) = delete;
-    MixTable &operator=(const MixTable &) = delete;
 
     std::uint8_t operator()(std::uint8_t n, std::uint8_t c) const {
-        return table_ ? table_[n * 256 + c] : Mix(n, c);
+        return static_cast<std::uint8_t>(noise_[n] + channel_[c]);
     }
 
 private:
-    std::uint8_t Mix(std::uint8_t n, std::uint8_t c) const {
-        return colored_ ? MixColored(n, c, static_cast<float>(s_)) : MixGrey(n, c, s_);
+    double noise_[256], channel_[256];
+};
+
+// One row's noise, pixel by pixel: the frame's generator state is taken in for the row and
+// handed back at its end. Held in the row's own object, the state stays in a register across
+// the host's calls between pixels, rather than going through memory for every draw.
+class RowNoise {
+public:
+    RowNoise(FrameDraws &draws, const Mixer &mix, bool colored)
+        : draws_(draws), mix_(mix), colored_(colored), state_(draws.state) {}
+    ~RowNoise() { draws_.state = state_; }
+    RowNoise(const RowNoise &) = delete;
+    RowNoise &operator=(const RowNoise &) = delete;
+
+    // The draws happen whatever the strength: three per pixel coloured, one grey.
+    void operator()(std::int32_t, std::uint8_t rgb[3]) {
+        if (colored_) {
+            const std::uint8_t r = Level(), g = Level(), b = Level();
+            rgb[0] = mix_(r, rgb[0]);
+            rgb[1] = mix_(g, rgb[1]);
+            rgb[2] = mix_(b, rgb[2]);
+        } else {
+            const std::uint8_t n = Level();
+            rgb[0] = mix_(n, rgb[0]);
+            rgb[1] = mix_(n, rgb[1]);
+            rgb[2] = mix_(n, rgb[2]);
+        }
     }
 
-    double s_;
+private:
+    // A noise level: the low 8 bits of a draw.
+    std::uint8_t Level() { return static_cast<std::uint8_t>(NextDraw(state_) & 0xFF); }
+
+    FrameDraws &draws_;
+    const Mixer &mix_;
     bool colored_;
-    std::uint8_t *table_;
+    std::uint32_t state_;
 };
 
 // Callbacks in slot order.
@@ -137,20 +153,10 @@ void Process(Instance instance, const FilterJob *job) {
     const double s =
         ControlledPercent(items, vn->noiseItem, vn->noiseAxis, vn->noiseValue, job->time) * 0.01;
     const bool colored = vn->coloredNoise != 0;
-    const MixTable mix(s, colored);
+    const Mixer mix(s, colored);
     FrameDraws draws;
 
-    // The draws happen whatever the strength: three per pixel coloured, one grey.
-    MapFrameRows(job, [&](std::int32_t) {
-        return [&](std::int32_t, std::uint8_t rgb[3]) {
-            if (colored) {
-                for (int c = 0; c < 3; ++c) rgb[c] = mix(draws.Level(), rgb[c]);
-            } else {
-                const std::uint8_t n = draws.Level();
-                for (int c = 0; c < 3; ++c) rgb[c] = mix(n, rgb[c]);
-            }
-        };
-    });
+    MapFrameRows(job, [&](std::int32_t) { return RowNoise(draws, mix, colored); });
 }
 
 const char *Description(Instance) { return Title; }
