@@ -7,6 +7,7 @@
 #include <new>
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -96,6 +97,27 @@ PlanarFrame ToPlanes(const Frame &frame) {
         UnpackRow(frame.At(0, y), 4, RgbaOrder, planes, y);
     }
     return planes;
+}
+
+void MapAhead(const PlanarFrame &frame) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::int32_t bandRows = std::max<std::int32_t>(1, (2 << 20) / std::max(frame.width(), 1));
+    for (std::int32_t y = 0; y < frame.height(); y += bandRows) {
+        const std::int32_t rows = std::min(bandRows, frame.height() - y);
+        for (int c = 0; c < 4; ++c) {
+            // Whole pages around the band: a request changes no byte of memory already mapped.
+            const auto start = reinterpret_cast<std::uintptr_t>(frame.Row(c, y)) / page * page;
+            const auto end = reinterpret_cast<std::uintptr_t>(
+                frame.Row(c, y) + static_cast<std::size_t>(rows) * frame.width());
+            if (madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE) != 0) {
+                return;  // not offered by this kernel
+            }
+        }
+    }
+#else
+    static_cast<void>(frame);
+#endif
 }
 
 Frame Interleaved(const PlanarFrame &frame) {

@@ -88,6 +88,13 @@ void UnpackRow(const std::uint8_t *in, int bytesPerPixel, const ChannelOrder &or
 PlanarFrame ToPlanes(const Frame &frame);
 Frame Interleaved(const PlanarFrame &frame);
 
+// Has the system map a frame's memory ahead of its first writes, a band of rows of every plane
+// at a time from the top, as a filter fills it; the pixels are left as they are. Memory is
+// mapped as it is first written, and the system clears every page it maps, so a thread with
+// nothing else to do yet can take that off the thread that fills the frame. Does nothing where
+// the system offers no such request.
+void MapAhead(const PlanarFrame &frame);
+
 // Rows of a frame handed from one thread to another as they become ready, from the top (a
 // RowGate does so).
 class RowHandoff {

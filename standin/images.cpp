@@ -389,6 +389,9 @@ RowHandoff &ImageOutput::Start(const PlanarFrame &frame) {
 }
 
 void ImageOutput::WriteRows() {
+    // Nothing to write before the filter's first rows are final: meanwhile, the memory of the
+    // frame it fills.
+    MapAhead(*frame_);
     if (!encoder_->Begin()) {
         failed_ = true;
         return;
