@@ -271,16 +271,23 @@ bool ReplaceFile(const std::string &temporary, const std::string &path) {
     return std::rename(temporary.c_str(), path.c_str()) == 0;
 }
 
-// Writes through encode into a file beside path, put in its place once complete.
-void WriteWhole(const std::string &path, const std::function<bool(std::FILE *)> &encode) {
-    const std::string temporary = path + ".part";
-    std::FILE *file = std::fopen(temporary.c_str(), "wb");
-    bool written = file && encode(file);
+// Closes file (if open), the temporary beside path, and puts it in path's place if it was
+// written whole; otherwise removes it and throws ImageError.
+void PutInPlace(std::FILE *file, bool written, const std::string &temporary,
+                const std::string &path) {
     if (file) written = std::fclose(file) == 0 && written;
     if (!written || !ReplaceFile(temporary, path)) {
         std::remove(temporary.c_str());
         throw ImageError("cannot write image " + path);
     }
+}
+
+// Writes through encode into a file beside path, put in its place once complete.
+void WriteWhole(const std::string &path, const std::function<bool(std::FILE *)> &encode) {
+    const std::string temporary = path + ".part";
+    std::FILE *file = std::fopen(temporary.c_str(), "wb");
+    const bool written = file && encode(file);
+    PutInPlace(file, written, temporary, path);
 }
 
 // Rows first ... of every plane cleared: what a frame holds where its file gave out.
@@ -422,11 +429,7 @@ void ImageOutput::Finish() {
         file_.reset(std::fopen(temporary_.c_str(), "wb"));
         written = file_ && Encode(*frame_, file_.get(), png_);
     }
-    if (file_) written = std::fclose(file_.release()) == 0 && written;
-    if (!written || !ReplaceFile(temporary_, path_)) {
-        std::remove(temporary_.c_str());
-        throw ImageError("cannot write image " + path_);
-    }
+    PutInPlace(file_.release(), written, temporary_, path_);
 }
 
 void ImageOutput::Abandon() noexcept {
