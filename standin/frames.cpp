@@ -14,19 +14,12 @@ namespace {
 // The job whose record was handed out last; the record's calls answer for it.
 FrameJob *runningJob = nullptr;
 
-// Storage for a frame. A frame of megabytes is aligned to huge pages and advised as such where
-// the system offers them: the first pass over it then takes a page fault per 2 MiB, not per
-// 4 KiB, which is a good part of a filter run's time.
+// Storage for a frame, on the system's ordinary pages. Huge pages would take a page fault per
+// 2 MiB instead of per 4 KiB, but where the system runs under a hypervisor that takes back the
+// free memory it is told of, as on the machines we measure on, each huge page of that memory
+// costs milliseconds to map again, and a 4K frame then takes 80 ms longer to read now and
+// then. Small pages come from fragments the system keeps, so their cost does not vary.
 std::uint8_t *AllocateFrameBytes(std::size_t bytes) {
-#if defined(__linux__)
-    constexpr std::size_t HugePage = std::size_t{2} << 20;
-    if (bytes >= HugePage) {
-        const std::size_t rounded = (bytes + HugePage - 1) / HugePage * HugePage;
-        void *storage = std::aligned_alloc(HugePage, rounded);
-        if (storage) madvise(storage, rounded, MADV_HUGEPAGE);
-        return static_cast<std::uint8_t *>(storage);
-    }
-#endif
     return static_cast<std::uint8_t *>(std::malloc(bytes > 0 ? bytes : 1));
 }
 }  // namespace

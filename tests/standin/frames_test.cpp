@@ -52,11 +52,8 @@ TEST(PlanarFrame, ResizeKeepsStorageThatIsLargeEnough) {
     EXPECT_EQ(frame.PixelCount(), 6u);
 }
 
-// A filter that sets some pixels of a 3 x 1 frame, in the given order (x, -1 or 3 off the
-// frame), each to a colour of its own; the output shows what was set and black, transparent
-// pixels elsewhere. Pixel x is set to {x + 1, x + 11, x + 21} and alpha x + 31.
 TEST(PlanarFrame, MappingAheadKeepsThePixels) {
-    // A frame of huge pages, one of a few rows, and one without pixels.
+    // A frame of several megabytes, one of a few rows, and one without pixels.
     for (const auto &[width, height] : {std::pair{2000, 700}, {7, 3}, {0, 0}}) {
         const PlanarFrame frame = ToPlanes(Counting(width, height));
         MapAhead(frame);
@@ -64,6 +61,9 @@ TEST(PlanarFrame, MappingAheadKeepsThePixels) {
     }
 }
 
+// A filter that sets some pixels of a 3 x 1 frame, in the given order (x, -1 or 3 off the
+// frame), each to a colour of its own; the output shows what was set and black, transparent
+// pixels elsewhere. Pixel x is set to {x + 1, x + 11, x + 21} and alpha x + 31.
 TEST(FrameJob, PixelsNeverSetStayBlackAndTransparent) {
     const struct {
         const char *what;
