@@ -22,6 +22,8 @@
 #include <sys/stat.h>
 #endif
 
+#include "standin/helper_thread.h"
+
 namespace {
 // Frames larger than this each way, or with more pixels than 8192 x 8192, are refused before
 // their pixels are allocated: a few header bytes must not make the reader take gigabytes.
@@ -319,7 +321,7 @@ ImageInput::ImageInput(const std::string &path) : path_(path) {
     const std::size_t rowBytes = static_cast<std::size_t>(tga.width) * tga.bytesPerPixel;
     const auto chunkRows = static_cast<std::int32_t>(RowsPerChunk(rowBytes));
     std::vector<std::uint8_t> chunk(static_cast<std::size_t>(chunkRows) * rowBytes);
-    reader_ = std::thread([this, tga, pixelsStart, chunkRows, chunk = std::move(chunk)]() mutable {
+    reader_ = HelperThread([this, tga, pixelsStart, chunkRows, chunk = std::move(chunk)]() mutable {
         for (std::int32_t first = 0; first < tga.height; first += chunkRows) {
             const std::int32_t count = std::min(chunkRows, tga.height - first);
             if (!ReadTgaRows(file_.get(), pixelsStart, tga, first, count, chunk, frame_)) {
@@ -391,7 +393,7 @@ RowHandoff &ImageOutput::Start(const PlanarFrame &frame) {
     if (!file_) throw ImageError("cannot write image " + path_);
     frame_ = &frame;
     encoder_ = std::make_unique<RowEncoder>(file_.get(), png_, frame.width(), frame.height());
-    writer_ = std::thread([this] { WriteRows(); });
+    writer_ = HelperThread([this] { WriteRows(); });
     return rows_;
 }
 
