@@ -54,9 +54,11 @@ void RunFilter(const GlobalOptions &options, const FilterOptions &filter, const 
     session.host->time = time;
 
     // The frame by channel: read while the first filter runs, and written while the last one
-    // does.
-    ImageInput input(inputPath);
+    // does. Unless writing sets the pace, the filters do, and reading keeps off their
+    // processor.
     ImageOutput output(outputPath);
+    ImageInput input(inputPath, output.SetsThePace() ? HelperPlacement::Anywhere
+                                                     : HelperPlacement::OffStartingProcessor);
 
     // A progress bar per filter while standard error is a terminal.
     const bool showProgress = ProgressBar::StandardErrorIsTerminal();

@@ -12,16 +12,24 @@ int CurrentProcessor();
 // where there is another one; otherwise, or for -1, leaves it as it is.
 void KeepOffProcessor(int processor);
 
-// Runs work on a new thread kept off the processor the calling thread runs on. A scheduler
-// that places a woken thread on the processor of the thread that woke it, as some virtual
-// machines' kernels do to leave processors idle, would otherwise have a helper that is woken
-// for every few rows take turns with the main thread while another processor has nothing to
-// do; the main thread itself may still go anywhere.
+// Where a helper thread may run.
+enum class HelperPlacement {
+    Anywhere,
+    // Off the processor the thread that starts it runs on, where there is another: for the
+    // helpers of a thread that sets the pace. A scheduler that places a woken thread beside the
+    // thread that woke it, as some virtual machines' kernels do to leave processors idle, would
+    // otherwise have them take turns with that thread while another processor has nothing to
+    // do. The starting thread itself may still go anywhere.
+    OffStartingProcessor,
+};
+
+// Runs work on a new thread placed as asked.
 template <typename Work>
-std::thread HelperThread(Work work) {
-    const int mainProcessor = CurrentProcessor();
-    return std::thread([mainProcessor, work = std::move(work)]() mutable {
-        KeepOffProcessor(mainProcessor);
+std::thread HelperThread(HelperPlacement placement, Work work) {
+    const int processor =
+        placement == HelperPlacement::OffStartingProcessor ? CurrentProcessor() : -1;
+    return std::thread([processor, work = std::move(work)]() mutable {
+        KeepOffProcessor(processor);
         work();
     });
 }

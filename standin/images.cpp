@@ -299,7 +299,7 @@ void ClearRows(PlanarFrame &frame, std::int32_t first) {
 }
 }  // namespace
 
-ImageInput::ImageInput(const std::string &path) : path_(path) {
+ImageInput::ImageInput(const std::string &path, HelperPlacement reader) : path_(path) {
     file_.reset(std::fopen(path.c_str(), "rb"));
     if (!file_) throw ImageError("cannot open image " + path + ": " + std::strerror(errno));
     unsigned char header[18];
@@ -321,18 +321,19 @@ ImageInput::ImageInput(const std::string &path) : path_(path) {
     const std::size_t rowBytes = static_cast<std::size_t>(tga.width) * tga.bytesPerPixel;
     const auto chunkRows = static_cast<std::int32_t>(RowsPerChunk(rowBytes));
     std::vector<std::uint8_t> chunk(static_cast<std::size_t>(chunkRows) * rowBytes);
-    reader_ = HelperThread([this, tga, pixelsStart, chunkRows, chunk = std::move(chunk)]() mutable {
-        for (std::int32_t first = 0; first < tga.height; first += chunkRows) {
-            const std::int32_t count = std::min(chunkRows, tga.height - first);
-            if (!ReadTgaRows(file_.get(), pixelsStart, tga, first, count, chunk, frame_)) {
-                failed_ = true;
-                ClearRows(frame_, first);
-                break;
+    reader_ = HelperThread(
+        reader, [this, tga, pixelsStart, chunkRows, chunk = std::move(chunk)]() mutable {
+            for (std::int32_t first = 0; first < tga.height; first += chunkRows) {
+                const std::int32_t count = std::min(chunkRows, tga.height - first);
+                if (!ReadTgaRows(file_.get(), pixelsStart, tga, first, count, chunk, frame_)) {
+                    failed_ = true;
+                    ClearRows(frame_, first);
+                    break;
+                }
+                rows_.Publish(first + count);
             }
-            rows_.Publish(first + count);
-        }
-        rows_.Publish(tga.height);
-    });
+            rows_.Publish(tga.height);
+        });
 }
 
 ImageInput::~ImageInput() {
@@ -393,7 +394,9 @@ RowHandoff &ImageOutput::Start(const PlanarFrame &frame) {
     if (!file_) throw ImageError("cannot write image " + path_);
     frame_ = &frame;
     encoder_ = std::make_unique<RowEncoder>(file_.get(), png_, frame.width(), frame.height());
-    writer_ = HelperThread([this] { WriteRows(); });
+    writer_ = HelperThread(
+        SetsThePace() ? HelperPlacement::Anywhere : HelperPlacement::OffStartingProcessor,
+        [this] { WriteRows(); });
     return rows_;
 }
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "standin/frames.h"
+#include "standin/helper_thread.h"
 #include "standin/row_gate.h"
 #include "standin/user_error.h"
 
@@ -24,8 +25,9 @@ class RowEncoder;
 class ImageInput final : public FrameSource {
 public:
     // Opens the file and checks what its header says; throws ImageError naming the file and
-    // the problem.
-    explicit ImageInput(const std::string &path);
+    // the problem. The reading thread, if any, is placed as asked.
+    explicit ImageInput(const std::string &path,
+                        HelperPlacement reader = HelperPlacement::Anywhere);
     ~ImageInput() override;  // waits for the reading thread
     ImageInput(const ImageInput &) = delete;
     ImageInput &operator=(const ImageInput &) = delete;
@@ -57,6 +59,11 @@ public:
     ~ImageOutput() override;  // abandons an unfinished file
     ImageOutput(const ImageOutput &) = delete;
     ImageOutput &operator=(const ImageOutput &) = delete;
+
+    // Whether writing, not the filters, sets the pace: PNG compression takes longer than the
+    // filters, and its thread needs a processor to itself; a TGA writer keeps pace with them,
+    // and its thread keeps off the processor of the thread that starts it.
+    bool SetsThePace() const { return png_; }
 
     // Throws ImageError when the frame is empty or the file cannot be made.
     RowHandoff &Start(const PlanarFrame &frame) override;

@@ -59,17 +59,23 @@ TEST(HelperThread, KeepsOffAProcessorOnlyWhereThereIsAnother) {
     EXPECT_TRUE(CPU_EQUAL(&after, &rest));
 }
 
-TEST(HelperThread, RunsTheWorkKeptOffOneProcessorAtMost) {
+TEST(HelperThread, RunsTheWorkWherePlaced) {
     const cpu_set_t all = Allowed();
-    int ran = 0;
-    cpu_set_t inside;
-    HelperThread([&] {
-        inside = Allowed();
-        ++ran;
-    }).join();
-    EXPECT_EQ(ran, 1);
+    const auto allowedInside = [](HelperPlacement placement) {
+        cpu_set_t inside;
+        int ran = 0;
+        HelperThread(placement, [&] {
+            inside = Allowed();
+            ++ran;
+        }).join();
+        EXPECT_EQ(ran, 1);
+        return inside;
+    };
+    const cpu_set_t anywhere = allowedInside(HelperPlacement::Anywhere);
+    EXPECT_TRUE(CPU_EQUAL(&anywhere, &all));
     // Off one processor at most, and never off all of them.
-    EXPECT_GE(CPU_COUNT(&inside), CPU_COUNT(&all) > 1 ? CPU_COUNT(&all) - 1 : 1);
-    EXPECT_LE(CPU_COUNT(&inside), CPU_COUNT(&all));
+    const cpu_set_t off = allowedInside(HelperPlacement::OffStartingProcessor);
+    EXPECT_GE(CPU_COUNT(&off), CPU_COUNT(&all) > 1 ? CPU_COUNT(&all) - 1 : 1);
+    EXPECT_LE(CPU_COUNT(&off), CPU_COUNT(&all));
 }
 #endif
