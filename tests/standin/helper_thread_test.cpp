@@ -73,9 +73,11 @@ TEST(HelperThread, RunsTheWorkWherePlaced) {
     };
     const cpu_set_t anywhere = allowedInside(HelperPlacement::Anywhere);
     EXPECT_TRUE(CPU_EQUAL(&anywhere, &all));
-    // Off one processor at most, and never off all of them.
+    // Off one of the processors at most, and never off all of them.
     const cpu_set_t off = allowedInside(HelperPlacement::OffStartingProcessor);
+    cpu_set_t within;
+    CPU_AND(&within, &off, &all);
+    EXPECT_TRUE(CPU_EQUAL(&within, &off));
     EXPECT_GE(CPU_COUNT(&off), CPU_COUNT(&all) > 1 ? CPU_COUNT(&all) - 1 : 1);
-    EXPECT_LE(CPU_COUNT(&off), CPU_COUNT(&all));
 }
 #endif
