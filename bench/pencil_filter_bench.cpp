@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bench/repeated_frame_jobs.h"
+#include "shaders/pencil_filter.h"
 #include "shaders/pencil_scratch.h"
 #include "standin/frames.h"
 #include "standin/handler.h"
@@ -80,9 +81,20 @@ void RunPencilFilter(benchmark::State &state, bool withRecords) {
     filter.Destroy(instance);
 }
 
-void BM_PencilFilterEveryPixelWithRecord(benchmark::State &state) { RunPencilFilter(state, true); }
+// The argument is the most pixels the pass may compose at once (8, 4, or 0: one at a time);
+// a processor without the vector unit for them takes the widest it has.
+void BM_PencilFilterEveryPixelWithRecord(benchmark::State &state) {
+    UsePencilLanes(static_cast<int>(state.range(0)));
+    RunPencilFilter(state, true);
+    UsePencilLanes(8);
+}
 void BM_PencilFilterPassThrough(benchmark::State &state) { RunPencilFilter(state, false); }
 
-BENCHMARK(BM_PencilFilterEveryPixelWithRecord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PencilFilterEveryPixelWithRecord)
+    ->ArgName("lanes")
+    ->Arg(8)
+    ->Arg(4)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PencilFilterPassThrough)->Unit(benchmark::kMillisecond);
 }  // namespace

@@ -12,6 +12,10 @@ struct PencilFilterInstance {
     std::uint8_t solidBackground = 0;
 };
 
+// Lets the image pass run at most `maxLanes` pixels at once on the vector unit (8, 4, or 0 for
+// one at a time), within what the processor has; it takes the widest by default. For tests.
+void UsePencilLanes(int maxLanes);
+
 std::int32_t ActivatePencilFilter(std::int32_t version, HostGlobalFunc global, void *local,
                                   void *serverData);
 std::int32_t ActivatePencilFilterInterface(std::int32_t version, HostGlobalFunc global, void *local,

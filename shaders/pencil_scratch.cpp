@@ -1,5 +1,7 @@
 #include "shaders/pencil_scratch.h"
 
+#include <algorithm>
+
 #include "module/global.h"
 
 namespace {
@@ -42,6 +44,12 @@ bool PencilScratchBlock::IndexOf(std::int32_t x, std::int32_t y, std::int32_t wi
     if (at >= recordCount_) return false;
     index = at;
     return true;
+}
+
+const std::uint8_t *PencilScratchBlock::Records(std::uint64_t first, std::uint64_t count,
+                                                std::uint64_t &inBlock) const {
+    inBlock = first < recordCount_ ? std::min(count, recordCount_ - first) : 0;
+    return inBlock > 0 ? bytes_ + first * RecordBytes : nullptr;
 }
 
 void PencilScratchBlock::Write(std::uint64_t index, const PencilScratchRecord &record) {

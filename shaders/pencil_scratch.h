@@ -67,6 +67,10 @@ public:
             std::memcpy(&record, bytes_ + index * sizeof record, sizeof record);
         return record;
     }
+    // The bytes of the records from index `first` on and how many of the `count` wanted lie
+    // in the block (0, with no bytes, when none do).
+    const std::uint8_t *Records(std::uint64_t first, std::uint64_t count,
+                                std::uint64_t &inBlock) const;
     void Write(std::uint64_t index, const PencilScratchRecord &record);
     void Blank(std::uint64_t index);
     // All 16 bytes of the `count` records from index `first` that lie in the block set to 0.

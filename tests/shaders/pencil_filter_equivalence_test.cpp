@@ -116,35 +116,33 @@ std::vector<PixelCase> AllCases() {
 
 class PencilFilterEquivalence : public HostTest {
 protected:
-    // The frame and block of the cases, row after row; the last row is padded with
-    // record-less pixels.
-    void Prepare(const std::vector<PixelCase> &cases) {
+    ~PencilFilterEquivalence() override { UsePencilLanes(8); }
+
+    // The frame of the cases, row after row, the last row padded with record-less pixels, and
+    // a block of blockRecords records (one a pixel when 0) holding the cases that fit.
+    void Prepare(const std::vector<PixelCase> &cases, std::size_t blockRecords = 0) {
         const auto height = static_cast<std::int32_t>((cases.size() + Width - 1) / Width);
         frame = Frame(Width, height);
         host->renderMemory.erase(PencilScratchName);
-        PencilScratchBlock::Create(
+        const bool whole = blockRecords == 0;
+        const PencilScratchBlock made = PencilScratchBlock::Create(
             static_cast<const RenderMemoryFuncs *>(HostContext::Global(ServiceRenderMemory, 0)),
-            Width, height);
+            whole ? Width : static_cast<std::int32_t>(blockRecords), whole ? height : 1);
+        records = static_cast<std::size_t>(made.recordCount());
         std::vector<unsigned char> &block = host->renderMemory.at(PencilScratchName);
         std::fill(block.begin(), block.end(), 0);
         for (std::size_t i = 0; i < cases.size(); ++i) {
-            std::memcpy(block.data() + i * 16, &cases[i].record, 16);
+            if (i < records) std::memcpy(block.data() + i * 16, &cases[i].record, 16);
             std::uint8_t *pixel = frame.pixels.data() + i * 4;
             std::memcpy(pixel, cases[i].rgb, 3);
             pixel[3] = static_cast<std::uint8_t>(i);
         }
     }
 
-    Handler filter = HandlerOf("ImageFilterHandler", "Glimmerkit_PencilShader");
-    Frame frame;
-};
-}  // namespace
-
-TEST_F(PencilFilterEquivalence, EveryPixelMatchesTheReferenceComposition) {
-    const std::vector<PixelCase> cases = AllCases();
-    const reference::PencilTables tables;
-    for (const char *settings : {"255 255 255 0", "255 255 255 1", "12 200 77 1", "0 0 0 1"}) {
-        Prepare(cases);
+    // Runs the pass with the settings and expects every pixel to be the reference's, and the
+    // block cleared.
+    void ExpectReference(const std::vector<PixelCase> &cases, const char *settings,
+                         const std::string &label) {
         Instance instance = filter.Create();
         OwnedInstance owned(filter, instance);
         filter.Load(instance, {settings});
@@ -156,21 +154,57 @@ TEST_F(PencilFilterEquivalence, EveryPixelMatchesTheReferenceComposition) {
         int mismatches = 0;
         for (std::size_t i = 0; i < frame.pixels.size() / 4; ++i) {
             const PencilScratchRecord record =
-                i < cases.size() ? cases[i].record : PencilScratchRecord{};
+                i < cases.size() && i < records ? cases[i].record : PencilScratchRecord{};
             const std::uint8_t *in = frame.pixels.data() + i * 4;
             int p[3] = {in[0], in[1], in[2]};
             reference::ComposePixel(loaded, tables, record, p);
             const std::uint8_t *got = out.pixels.data() + i * 4;
             const bool same = got[0] == p[0] && got[1] == p[1] && got[2] == p[2] && got[3] == in[3];
             if (!same && ++mismatches <= 5) {
-                ADD_FAILURE() << settings << ": pixel " << i << " is (" << int(got[0]) << ", "
+                ADD_FAILURE() << label << ": pixel " << i << " is (" << int(got[0]) << ", "
                               << int(got[1]) << ", " << int(got[2]) << "), the reference (" << p[0]
                               << ", " << p[1] << ", " << p[2] << ")";
             }
         }
-        EXPECT_EQ(mismatches, 0) << settings;
+        EXPECT_EQ(mismatches, 0) << label;
         const std::vector<unsigned char> &block = host->renderMemory.at(PencilScratchName);
         EXPECT_TRUE(std::all_of(block.begin(), block.end(), [](unsigned char b) { return b == 0; }))
-            << settings;
+            << label;
+    }
+
+    Handler filter = HandlerOf("ImageFilterHandler", "Glimmerkit_PencilShader");
+    const reference::PencilTables tables;
+    Frame frame;
+    std::size_t records = 0;
+};
+
+// The pass runs several pixels at once where the processor can (8 or 4), else one at a time;
+// every way gives the reference's pixels.
+constexpr int LaneWidths[] = {8, 4, 0};
+}  // namespace
+
+TEST_F(PencilFilterEquivalence, EveryPixelMatchesTheReferenceComposition) {
+    const std::vector<PixelCase> cases = AllCases();
+    for (int lanes : LaneWidths) {
+        UsePencilLanes(lanes);
+        for (const char *settings : {"255 255 255 0", "255 255 255 1", "12 200 77 1", "0 0 0 1"}) {
+            Prepare(cases);
+            ExpectReference(cases, settings,
+                            settings + std::string(", lanes ") + std::to_string(lanes));
+        }
+    }
+}
+
+TEST_F(PencilFilterEquivalence, BlockEndingWithinARowLeavesTheRestRecordless) {
+    // Long runs of one surface, so that groups of pixels reach the block's end mid-row.
+    Bytes bytes;
+    std::vector<PixelCase> cases;
+    SurfaceRuns(bytes, cases);
+    const std::size_t blockRecords = 3 * Width + 37;
+    for (int lanes : LaneWidths) {
+        UsePencilLanes(lanes);
+        Prepare(cases, blockRecords);
+        ASSERT_EQ(records, blockRecords);
+        ExpectReference(cases, "255 255 255 0", "lanes " + std::to_string(lanes));
     }
 }

@@ -74,12 +74,12 @@ private:
 
 // A scene with one camera flying from (1.5, 20, -3) at frame 0 to (2.5, 20, -3) at frame 1
 // (one frame a second), heading 0.5 and bank -0.25 radians, and one object, "Paper", standing
-// at (10, 0, 0), turned 0.5 about the first axis and scaled (0.5, 1, 1). A 4 x 1 frame; the
+// at (10, 0, 0), turned 0.5 about the first axis and scaled (0.5, 1, 1). A 24 x 1 frame; the
 // scene file name is set by the VistaPro check.
 constexpr ItemId CameraItem = 1;
 constexpr ItemId PaperItem = 2;
 std::string sceneFile;
-SceneInfoRecord sceneInfo{nullptr, 0, 1, 1.0, 4, 1};
+SceneInfoRecord sceneInfo{nullptr, 0, 1, 1.0, 24, 1};
 std::vector<std::vector<std::string>> messages;
 std::string fileChoice;
 
@@ -546,8 +546,11 @@ void ShadePaper(const ShaderHandler &shader, Instance instance, std::int32_t x, 
     shader.evaluate(instance, &sample);
 }
 
-// The surface pass over a 4 x 1 render with a textured diffuse channel, the protection shader
-// over pixel 2, then the image pass over a grey frame.
+// The surface pass over a 24 x 1 render with a textured diffuse channel, the protection shader
+// over pixel 2, then the image pass over a grey frame. Past pixel 7 whole groups of eight pixels
+// share the surface, so the image pass runs them together where the processor can.
+constexpr std::int32_t PencilWidth = 24;
+
 void CheckPencil(Checks &checks, const LoadedModule &module) {
     const ServerRow *surfaceRow = module.Find("ShaderHandler", "Glimmerkit_PencilShader");
     const ServerRow *guardRow = module.Find("ShaderHandler", "Glimmerkit_PencilProtection");
@@ -558,41 +561,48 @@ void CheckPencil(Checks &checks, const LoadedModule &module) {
         !Activated(*guardRow, guard) || !Activated(*filterRow, filter)) {
         return checks.Expect(false, "pencil activations");
     }
+    // Variation (1 - diffuse) x 255: 255, 191, 255, 159, then 191 and 159 by turns.
+    auto diffuse = [](std::int32_t x) {
+        const double firstFour[4] = {0.0, 0.25, 0.0, 0.375};
+        return x < 4 ? firstFour[x] : x % 2 ? 0.375 : 0.25;
+    };
     {
         LiveInstance pencil{surface.create(), surface.destroy};
         LiveInstance protection{guard.create(), guard.destroy};
         if (!pencil.instance || !protection.instance) return checks.Expect(false, "pencil create");
         surface.init(pencil.instance);
         guard.init(protection.instance);
-        // Variation (1 - diffuse) x 255: 255, 191, 255, 159.
-        const double diffuse[4] = {0.0, 0.25, 0.0, 0.375};
-        for (std::int32_t x = 0; x < 4; ++x) ShadePaper(surface, pencil.instance, x, diffuse[x]);
+        for (std::int32_t x = 0; x < PencilWidth; ++x) {
+            ShadePaper(surface, pencil.instance, x, diffuse(x));
+        }
         ShadePaper(guard, protection.instance, 2, 0.0);
         surface.cleanup(pencil.instance);
         guard.cleanup(protection.instance);
     }
-    checks.Equal(memoryBlocks[PencilBlockName].size(), std::size_t{4 * 16},
-                 "pencil block: one 16-byte record per pixel of the 4 x 1 frame");
+    checks.Equal(memoryBlocks[PencilBlockName].size(), std::size_t{PencilWidth * 16},
+                 "pencil block: one 16-byte record per pixel of the 24 x 1 frame");
 
     // Grey 128 has the brightness M = 384 x 0.33333334 x 0.003921569 = 0.50196; black lines
     // cover the pixel with 1 - T, T = M + (255 - v) x 0.003921569, clamped to 1:
     // v 255: T = 0.50196, 128 -> 64 -> 32; v 191: T = 0.75294, 128 -> 96 -> 72;
     // v 159: T = 0.87843, 128 -> 112 -> 98; pixel 2 was blanked and stays 128.
     ProgressLog progress;
-    const Frame out = RunFilter(filter, {}, Filled(4, 1, {128, 128, 128, 200}), &progress);
-    std::vector<int> reds;
-    bool grey = out.width == 4;
-    for (std::int32_t x = 0; grey && x < 4; ++x) {
+    const Frame out =
+        RunFilter(filter, {}, Filled(PencilWidth, 1, {128, 128, 128, 200}), &progress);
+    std::vector<int> reds, expected = {32, 72, 128, 98};
+    for (std::int32_t x = 4; x < PencilWidth; ++x) expected.push_back(x % 2 ? 98 : 72);
+    bool grey = out.width == PencilWidth;
+    for (std::int32_t x = 0; grey && x < PencilWidth; ++x) {
         const std::vector<int> p = Pixel(out, x, 0);
         reds.push_back(p[0]);
         grey = p[1] == p[0] && p[2] == p[0] && p[3] == 200;
     }
-    checks.Equal(reds, std::vector<int>{32, 72, 128, 98}, "pencil lines on the frame");
+    checks.Equal(reds, expected, "pencil lines on the frame");
     checks.Expect(grey, "pencil lines: grey in, grey out, alpha kept");
     checks.Expect(
         progress.total == 1 && progress.steps == std::vector<std::uint32_t>{10} && progress.done,
         "pencil image pass progress");
-    checks.Equal(memoryBlocks[PencilBlockName], std::vector<unsigned char>(4 * 16, 0),
+    checks.Equal(memoryBlocks[PencilBlockName], std::vector<unsigned char>(PencilWidth * 16, 0),
                  "pencil block cleared after the frame");
 }
 

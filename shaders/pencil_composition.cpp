@@ -1,0 +1,201 @@
+#include "shaders/pencil_composition.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+// Single-precision constants, used at double precision.
+constexpr float OneOver255 = 0.003921569f;
+constexpr float OneOver127 = 0.007874016f;
+constexpr float OneThird = 0.33333334f;
+constexpr float HardContrast = 0.99999f;
+
+double Clamped01(double value) { return value < 0.0 ? 0.0 : value > 1.0 ? 1.0 : value; }
+
+// The bits of a record's first eight bytes other than those of its variation, as a word.
+std::uint64_t MaskWithoutVariation() {
+    PencilScratchRecord r;
+    std::memset(&r, 0xFF, sizeof r);
+    r.variation = 0;
+    std::uint64_t word;
+    std::memcpy(&word, &r, sizeof word);
+    return word;
+}
+
+std::uint32_t ColorWord(const int c[3]) {
+    return static_cast<std::uint32_t>(c[0]) | static_cast<std::uint32_t>(c[1]) << 8 |
+           static_cast<std::uint32_t>(c[2]) << 16;
+}
+
+int ColorByte(std::uint32_t word, int channel) { return (word >> (8 * channel)) & 0xFF; }
+
+void TakeBackground(const PencilFilterInstance &f, int p[3]) {
+    for (int i = 0; i < 3; ++i) p[i] = f.backgroundColor[i] & 0xFF;
+}
+
+}  // namespace
+
+PencilTables::PencilTables() {
+    for (int i = 0; i < 256; ++i) {
+        const double c = i == 255 ? HardContrast : i * double(OneOver255);
+        contrast[i] = 1.0 / (1.0 - c);
+        bias[i] = static_cast<float>(static_cast<std::int8_t>(i) * double(OneOver127));
+        // Line weight: W is 1 for a faint record and 0 for the strongest.
+        const float w = static_cast<float>((255 - i) * double(OneOver255));
+        weight[i] = w;
+        strength[i] = 1.0f - w;
+        value[i] = i;
+    }
+    for (int sum = 0; sum < PencilBrightnessSums; ++sum) {
+        brightness[sum] = sum * static_cast<double>(OneThird) * OneOver255;
+    }
+}
+
+PencilSurface::PencilSurface(const PencilTables &t)
+    : tables(t), firstWordMask_(MaskWithoutVariation()) {
+    ForgetSteps();
+}
+
+void PencilSurface::ForgetSteps() {
+    std::fill(std::begin(steps.ambientStamp), std::end(steps.ambientStamp), 0u);
+    std::fill(std::begin(steps.toneStamp), std::end(steps.toneStamp), 0u);
+}
+
+void PencilSurface::Take(const PencilScratchRecord &r) {
+    if (Holds(r)) return;
+    key_ = Key(r);
+    record_ = r;
+    if (++stamp == 0) {  // the stamps ran out: forget every step
+        ForgetSteps();
+        stamp = 1;
+    }
+    alternate = (r.lineFlags & PencilAlternateContrast) != 0;
+    brightLines = (r.lineFlags & PencilBrightColoredLines) != 0;
+    linesInHighlights = (r.lineFlags & PencilLinesInHighlights) != 0;
+    for (int i = 0; i < 3; ++i) highLine[i] = r.highlightLineColor[i];
+    k = tables.contrast[r.imageContrast];
+    beta = tables.bias[static_cast<std::uint8_t>(r.brightnessBias)];
+    // Black ambient colours add nothing and scale by exactly 1.
+    ambient = false;
+    for (int i = 0; i < 3; ++i) {
+        ambient |= r.lowlightAmbientColor[i] != 0 || r.highlightAmbientColor[i] != 0;
+    }
+}
+
+// Ambient colours weighted by the rendered brightness L: the lowlight one by 1 - a, the
+// highlight one by a.
+void PencilSurface::WorkAmbient(int sum) {
+    const double l = tables.brightness[sum];
+    const double a = Clamped01(alternate ? k * (l + beta - 0.5) + 0.5 : l + beta);
+    int low[3], high[3];
+    for (int i = 0; i < 3; ++i) {
+        low[i] = static_cast<std::uint8_t>(record_.lowlightAmbientColor[i] * (1.0 - a));
+        high[i] = static_cast<std::uint8_t>(record_.highlightAmbientColor[i] * a);
+    }
+    steps.ambientLow[sum] = ColorWord(low);
+    steps.ambientHigh[sum] = ColorWord(high);
+    steps.oneMinusH[sum] = 1.0 - tables.brightness[high[0] + high[1] + high[2]];
+    steps.ambientStamp[sum] = stamp;
+}
+
+// Tone values of the brightness M after the ambient step, kept in single precision. M + beta
+// is exact in double precision (both terms are multiples of 2^-33 below 4), so M + beta - 0.5
+// is the tone less 0.5 exactly.
+void PencilSurface::WorkTone(int sum) {
+    const float m = static_cast<float>(tables.brightness[sum]);
+    const float mAlt = static_cast<float>(Clamped01(k * (double(m) + beta - 0.5) + 0.5));
+    steps.tone[sum] = alternate ? double(mAlt) : double(m) + beta;
+    // Lowlight line colour, darkened with the tone unless coloured lines stay bright.
+    const double lineScale = alternate ? mAlt : m;
+    int line[3];
+    for (int i = 0; i < 3; ++i) {
+        const std::uint8_t c = record_.lowlightLineColor[i];
+        line[i] = brightLines ? c : static_cast<int>(c * lineScale);
+    }
+    steps.lowLine[sum] = ColorWord(line);
+    steps.toneStamp[sum] = stamp;
+}
+
+// The output colour of a pixel of line strength v (not 0) on the current surface, starting
+// from the rendered colour p. The weights beta, W, D, M, M', Q and 1 - T are rounded to single
+// precision where they are kept; everything else is worked in double precision.
+static void ComposeStrengthPixel(const PencilFilterInstance &f, PencilSurface &surface,
+                                 std::uint8_t v, int p[3]) {
+    // Every channel value stays within 0 ... 255, so tables.value takes any of them.
+    const double *value = surface.tables.value;
+    const PencilSteps &steps = surface.steps;
+    const double w = surface.tables.weight[v];
+    const double d = surface.tables.strength[v];
+
+    // The lowlight ambient is added, then the highlight ambient laid over it like a screen.
+    if (surface.ambient) {
+        const int sum = p[0] + p[1] + p[2];
+        surface.NeedAmbient(sum);
+        for (int i = 0; i < 3; ++i) {
+            p[i] = std::min(255, p[i] + ColorByte(steps.ambientLow[sum], i));
+            p[i] = static_cast<int>(value[p[i]] * steps.oneMinusH[sum]);
+            p[i] = std::min(255, p[i] + ColorByte(steps.ambientHigh[sum], i));
+        }
+    }
+
+    // Tone values: T (line coverage) and Q (highlight line strength).
+    const int sum = p[0] + p[1] + p[2];
+    surface.NeedTone(sum);
+    const double tone = steps.tone[sum];
+    double t;
+    float q;
+    if (surface.alternate) {
+        t = tone + w;
+        q = static_cast<float>(d * tone);
+    } else {
+        t = surface.k * (w + (tone - 0.5)) + 0.5;
+        q = static_cast<float>(surface.k * (d * tone - 0.5) + 0.5);
+    }
+    t = Clamped01(t);
+    q = static_cast<float>(Clamped01(q));
+
+    // With a solid background the ambient steps only influenced M.
+    if (f.solidBackground) TakeBackground(f, p);
+
+    // The lowlight line covers the pixel with the weight 1 - T; at T = 1 it leaves the pixel
+    // exactly as it is (P x 1, then line x 0 + P x 1).
+    if (t < 1.0) {
+        const float oneMinusT = static_cast<float>(1.0 - t);
+        for (int i = 0; i < 3; ++i) {
+            p[i] = static_cast<int>(value[p[i]] * t);
+            p[i] = static_cast<int>(ColorByte(steps.lowLine[sum], i) * double(oneMinusT) +
+                                    value[p[i]] * t);
+        }
+    }
+
+    // The highlight line grows with the variation and the brightness; at Q = 0 it leaves the
+    // pixel exactly as it is.
+    if (surface.linesInHighlights && q > 0.0f) {
+        for (int i = 0; i < 3; ++i) {
+            p[i] = static_cast<int>(surface.highLine[i] * double(q) + value[p[i]] * (1.0 - q));
+        }
+    }
+}
+
+void ComposePencilPixel(const PencilFilterInstance &f, PencilSurface &surface,
+                        const PencilScratchRecord &r, int p[3]) {
+    if (r.variation == 0) {
+        if (f.solidBackground) TakeBackground(f, p);
+        return;
+    }
+    surface.Take(r);
+    ComposeStrengthPixel(f, surface, r.variation, p);
+}
+
+PencilLaneRun PencilLanesFor(int maxLanes) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    if (maxLanes >= 8 && __builtin_cpu_supports("avx512f")) return ComposePencilLanesAvx512;
+    if (maxLanes >= 4 && __builtin_cpu_supports("avx2")) return ComposePencilLanesAvx2;
+#else
+    (void)maxLanes;
+#endif
+    return nullptr;
+}

@@ -1,0 +1,130 @@
+// The pencil image pass's per-pixel composition: the factors tabled once per frame, the current
+// surface with its steps by brightness, and the composition of one pixel or of a batch of
+// pixels of one surface. A batch runs several pixels at once on the processor's vector unit
+// where it has one (pencil_lanes_*.cpp); the results are the same bit for bit.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "shaders/pencil_filter.h"
+#include "shaders/pencil_scratch.h"
+
+inline constexpr int PencilBrightnessSums = 3 * 255 + 1;
+
+// The per-record and per-brightness factors, worked once per frame for every byte value
+// exactly as the composition would work them per pixel.
+struct PencilTables {
+    PencilTables();
+
+    double contrast[256];  // K by image contrast byte
+    float bias[256];       // beta by the bias byte's bits
+    // Single-precision W and D = 1 - W by variation, widened (exactly) once here.
+    double weight[256];
+    double strength[256];
+    // Channel values 0 ... 255 as doubles: a load in place of a conversion per use.
+    double value[256];
+    double brightness[PencilBrightnessSums];  // brightness 0 ... 1 by the sum of r, g and b
+};
+
+// The surface's steps by brightness sum, each worked when a pixel first needs it and valid
+// while its stamp is the surface's. Colours are kept as bytes 0, 1 and 2 of a word.
+struct PencilSteps {
+    // The ambient step of the rendered colour: the scaled ambient colours and the screen
+    // factor 1 - h.
+    std::uint32_t ambientStamp[PencilBrightnessSums];
+    std::uint32_t ambientLow[PencilBrightnessSums];
+    std::uint32_t ambientHigh[PencilBrightnessSums];
+    double oneMinusH[PencilBrightnessSums];
+    // The tone step of the colour after the ambient step: M + beta in the normal mode, M' in
+    // the alternate one; and the lowlight line colour scaled by either.
+    std::uint32_t toneStamp[PencilBrightnessSums];
+    double tone[PencilBrightnessSums];
+    std::uint32_t lowLine[PencilBrightnessSums];
+};
+
+// What the pixels of one surface share: the record's factors and its steps by brightness sum,
+// which depend on nothing else. Within a surface only the variation and the rendered colour
+// change from pixel to pixel, so most pixels find their steps worked out.
+class PencilSurface {
+public:
+    explicit PencilSurface(const PencilTables &tables);
+
+    // True when r belongs to the current surface.
+    bool Holds(const PencilScratchRecord &r) const { return stamp != 0 && Key(r).Equals(key_); }
+    // Starts the surface of record r unless r belongs to the current one.
+    void Take(const PencilScratchRecord &r);
+
+    // The step entries of brightness sum `sum`, worked if the surface has none yet.
+    void NeedAmbient(int sum) {
+        if (steps.ambientStamp[sum] != stamp) WorkAmbient(sum);
+    }
+    void NeedTone(int sum) {
+        if (steps.toneStamp[sum] != stamp) WorkTone(sum);
+    }
+    void WorkAmbient(int sum);
+    void WorkTone(int sum);
+
+    // The current surface's record as two words with the variation's bits cleared, and the
+    // mask that clears them from the first.
+    const std::uint64_t *KeyWords() const { return key_.words; }
+    std::uint64_t FirstWordMask() const { return firstWordMask_; }
+
+    const PencilTables &tables;
+    PencilSteps steps;
+    std::uint32_t stamp = 0;  // 0: no surface yet
+    bool alternate = false, brightLines = false, linesInHighlights = false, ambient = false;
+    double k = 0.0;
+    float beta = 0.0f;
+    double highLine[3] = {0.0, 0.0, 0.0};
+
+private:
+    // A record without its variation, read as two words with the variation's bits masked
+    // off; writing the byte into a copy instead would stall every pixel's read of the words.
+    struct SurfaceKey {
+        bool Equals(const SurfaceKey &other) const {
+            return words[0] == other.words[0] && words[1] == other.words[1];
+        }
+        std::uint64_t words[2];
+    };
+    SurfaceKey Key(const PencilScratchRecord &r) const {
+        SurfaceKey key;
+        std::memcpy(key.words, &r, sizeof key.words);
+        key.words[0] &= firstWordMask_;
+        return key;
+    }
+    void ForgetSteps();
+
+    const std::uint64_t firstWordMask_;
+    SurfaceKey key_{};
+    PencilScratchRecord record_{};
+};
+
+// The output colour p of the pixel with record r, from the rendered colour p: record-less
+// pixels keep their colour or take the solid background.
+void ComposePencilPixel(const PencilFilterInstance &f, PencilSurface &surface,
+                        const PencilScratchRecord &r, int p[3]);
+
+// A run of pixels for the lane composition: each pointer is at the run's first pixel.
+struct PencilLanePixels {
+    const std::uint8_t *records;    // the pixels' records, one after another
+    const std::uint8_t *planes[3];  // the rendered colour, channel by channel
+    std::int32_t *out[3];           // the composed colour, channel by channel
+};
+
+// Composes pixels of the current surface with the vector unit, a group of lanes at a time,
+// while every pixel of a group has a record of that surface with a line strength. Returns how
+// many it composed from the run's first: a multiple of the lane count, at most `count`.
+using PencilLaneRun = std::int32_t (*)(const PencilFilterInstance &f, PencilSurface &surface,
+                                       const PencilLanePixels &pixels, std::int32_t count);
+inline constexpr int PencilMaxLanes = 8;
+
+// The widest lane composition this processor runs with at most `maxLanes` lanes (8: AVX-512,
+// 4: AVX2); null when it has none, and pixels are composed one at a time.
+PencilLaneRun PencilLanesFor(int maxLanes);
+// The lane compositions of each instruction set, each built for that set alone
+// (pencil_lanes_avx2.cpp, pencil_lanes_avx512.cpp): call one only where the processor has it.
+std::int32_t ComposePencilLanesAvx2(const PencilFilterInstance &f, PencilSurface &surface,
+                                    const PencilLanePixels &pixels, std::int32_t count);
+std::int32_t ComposePencilLanesAvx512(const PencilFilterInstance &f, PencilSurface &surface,
+                                      const PencilLanePixels &pixels, std::int32_t count);

@@ -1,0 +1,168 @@
+// The batch composition of the pencil image pass, written once for any lane width. Each
+// pencil_lanes_*.cpp file supplies its instruction set's operations as L and is built for that
+// set alone. Everything here has internal linkage and the composition calls only functions
+// defined out of line elsewhere, so no function built for a wider set can stand in for one
+// that the rest of the module calls.
+//
+// L gives D (L::Width doubles), I (L::Width 32-bit integers) and a mask type, with loads,
+// gathers, conversions and selections; doubles are added and multiplied with the operators.
+// Every step is the one-pixel composition's (pencil_composition.cpp) in the same order and
+// precision, lane by lane: conversions truncate like a cast, Single rounds to float and back.
+#pragma once
+
+#include <cstdint>
+
+#include "shaders/pencil_composition.h"
+
+namespace {
+
+template <class L>
+typename L::D Clamped01(typename L::D x) {
+    const typename L::D zero = L::SplatD(0.0), one = L::SplatD(1.0);
+    x = L::Select(L::Less(x, zero), zero, x);
+    return L::Select(L::Less(one, x), one, x);
+}
+
+template <class L>
+typename L::I SumOf(const typename L::I p[3]) {
+    return L::Add(L::Add(p[0], p[1]), p[2]);
+}
+
+// Works the step entries that some lane's brightness sum finds stale on the surface.
+template <class L>
+__attribute__((noinline)) void WorkSteps(PencilSurface &surface, const std::uint32_t *stamps,
+                                         typename L::I sums, void (PencilSurface::*work)(int)) {
+    std::int32_t sum[L::Width];
+    L::Store(sum, sums);
+    for (int i = 0; i < L::Width; ++i) {
+        if (stamps[sum[i]] != surface.stamp) (surface.*work)(sum[i]);
+    }
+}
+
+// Makes sure that the step entries of every lane's brightness sum are the surface's.
+template <class L>
+void NeedSteps(PencilSurface &surface, const std::uint32_t *stamps, typename L::I stamp,
+               typename L::I sums, void (PencilSurface::*work)(int)) {
+    if (!L::AllEqual(L::GatherI(stamps, sums), stamp)) WorkSteps<L>(surface, stamps, sums, work);
+}
+
+// What a batch's pixels share, read once per batch so that it stays in registers.
+template <class L>
+struct BatchValues {
+    using D = typename L::D;
+    BatchValues(const PencilFilterInstance &f, const PencilSurface &surface)
+        : stamp(L::Splat(static_cast<std::int32_t>(surface.stamp))),
+          k(L::SplatD(surface.k)),
+          ambient(surface.ambient),
+          alternate(surface.alternate),
+          linesInHighlights(surface.linesInHighlights),
+          solidBackground(f.solidBackground != 0) {
+        for (int c = 0; c < 3; ++c) {
+            background[c] = L::SplatD(f.backgroundColor[c] & 0xFF);
+            highLine[c] = L::SplatD(surface.highLine[c]);
+        }
+    }
+
+    typename L::I stamp;
+    D k, background[3], highLine[3];
+    bool ambient, alternate, linesInHighlights, solidBackground;
+    const D half = L::SplatD(0.5), one = L::SplatD(1.0), zero = L::SplatD(0.0);
+};
+
+// The ambient step of the rendered colours p: the lowlight ambient added, then the highlight
+// ambient laid over it like a screen.
+template <class L>
+void AmbientStepLanes(PencilSurface &surface, const BatchValues<L> &b, typename L::I p[3]) {
+    const PencilSteps &steps = surface.steps;
+    const typename L::I sum = SumOf<L>(p);
+    NeedSteps<L>(surface, steps.ambientStamp, b.stamp, sum, &PencilSurface::WorkAmbient);
+    const typename L::D oneMinusH = L::Gather(steps.oneMinusH, sum);
+    const typename L::I low = L::GatherI(steps.ambientLow, sum);
+    const typename L::I high = L::GatherI(steps.ambientHigh, sum);
+#pragma GCC unroll 3
+    for (int c = 0; c < 3; ++c) {
+        p[c] = L::Min255(L::Add(p[c], L::Byte(low, c)));
+        p[c] = L::ToI(L::ToD(p[c]) * oneMinusH);
+        p[c] = L::Min255(L::Add(p[c], L::Byte(high, c)));
+    }
+}
+
+// Composes N pixels from their rendered colours p and line strengths v into pd.
+template <class L>
+void ComposeGroup(PencilSurface &surface, const BatchValues<L> &b, typename L::I p[3],
+                  typename L::I v, typename L::D pd[3]) {
+    using D = typename L::D;
+    using I = typename L::I;
+    const PencilSteps &steps = surface.steps;
+    const D w = L::Gather(surface.tables.weight, v);
+    const D d = L::Gather(surface.tables.strength, v);
+
+    if (b.ambient) AmbientStepLanes<L>(surface, b, p);
+
+    // Tone values: T (line coverage) and Q (highlight line strength).
+    const I sum = SumOf<L>(p);
+    NeedSteps<L>(surface, steps.toneStamp, b.stamp, sum, &PencilSurface::WorkTone);
+    const D tone = L::Gather(steps.tone, sum);
+    const I lowLine = L::GatherI(steps.lowLine, sum);
+    D t, q;
+    if (b.alternate) {
+        t = tone + w;
+        q = L::Single(d * tone);
+    } else {
+        t = b.k * (w + (tone - b.half)) + b.half;
+        q = L::Single(b.k * (d * tone - b.half) + b.half);
+    }
+    t = Clamped01<L>(t);
+    q = Clamped01<L>(q);
+
+    // With a solid background the ambient steps only influenced M.
+#pragma GCC unroll 3
+    for (int c = 0; c < 3; ++c) pd[c] = b.solidBackground ? b.background[c] : L::ToD(p[c]);
+
+    // The lowlight line where T < 1, then the highlight line where Q > 0.
+    const auto lines = L::Less(t, b.one);
+    const D oneMinusT = L::Single(b.one - t);
+#pragma GCC unroll 3
+    for (int c = 0; c < 3; ++c) {
+        const D first = L::ToD(L::ToI(pd[c] * t));
+        const D line = L::ToD(L::Byte(lowLine, c));
+        pd[c] = L::Select(lines, L::ToD(L::ToI(line * oneMinusT + first * t)), pd[c]);
+    }
+    if (b.linesInHighlights) {
+        const auto highlights = L::Less(b.zero, q);
+        const D oneMinusQ = b.one - q;
+#pragma GCC unroll 3
+        for (int c = 0; c < 3; ++c) {
+            const D blended = L::ToD(L::ToI(b.highLine[c] * q + pd[c] * oneMinusQ));
+            pd[c] = L::Select(highlights, blended, pd[c]);
+        }
+    }
+}
+
+// Composes groups of L::Width pixels from the run's first while every record of a group
+// belongs to the surface and has a line strength; returns how many pixels it composed.
+template <class L>
+std::int32_t ComposeRun(const PencilFilterInstance &f, PencilSurface &surface,
+                        const PencilLanePixels &pixels, std::int32_t count) {
+    if (surface.stamp == 0) return 0;  // no surface yet
+    const BatchValues<L> b(f, surface);
+    const typename L::Wide mask = L::Pattern(surface.FirstWordMask(), ~std::uint64_t{0});
+    const typename L::Wide key = L::Pattern(surface.KeyWords()[0], surface.KeyWords()[1]);
+    std::int32_t j = 0;
+    for (; j + L::Width <= count; j += L::Width) {
+        const std::uint8_t *records = pixels.records + j * sizeof(PencilScratchRecord);
+        if (!L::RecordsMatch(records, mask, key)) break;
+        const typename L::I v = L::Strengths(records);
+        if (L::AnyZero(v)) break;
+        typename L::I p[3];
+#pragma GCC unroll 3
+        for (int c = 0; c < 3; ++c) p[c] = L::LoadBytes(pixels.planes[c] + j);
+        typename L::D pd[3];
+        ComposeGroup<L>(surface, b, p, v, pd);
+#pragma GCC unroll 3
+        for (int c = 0; c < 3; ++c) L::Store(pixels.out[c] + j, L::ToI(pd[c]));
+    }
+    return j;
+}
+
+}  // namespace
