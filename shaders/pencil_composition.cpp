@@ -24,12 +24,11 @@ std::uint64_t MaskWithoutVariation() {
     return word;
 }
 
-std::uint32_t ColorWord(const int c[3]) {
-    return static_cast<std::uint32_t>(c[0]) | static_cast<std::uint32_t>(c[1]) << 8 |
-           static_cast<std::uint32_t>(c[2]) << 16;
+// Colour c as the first three of four bytes.
+void PutColor(const int c[3], std::uint8_t bytes[4]) {
+    for (int i = 0; i < 3; ++i) bytes[i] = static_cast<std::uint8_t>(c[i]);
+    bytes[3] = 0;
 }
-
-int ColorByte(std::uint32_t word, int channel) { return (word >> (8 * channel)) & 0xFF; }
 
 void TakeBackground(const PencilFilterInstance &f, int p[3]) {
     for (int i = 0; i < 3; ++i) p[i] = f.backgroundColor[i] & 0xFF;
@@ -63,8 +62,7 @@ void PencilSurface::ForgetSteps() {
     std::fill(std::begin(steps.toneStamp), std::end(steps.toneStamp), 0u);
 }
 
-void PencilSurface::Take(const PencilScratchRecord &r) {
-    if (Holds(r)) return;
+void PencilSurface::Start(const PencilScratchRecord &r) {
     key_ = Key(r);
     record_ = r;
     if (++stamp == 0) {  // the stamps ran out: forget every step
@@ -94,8 +92,8 @@ void PencilSurface::WorkAmbient(int sum) {
         low[i] = static_cast<std::uint8_t>(record_.lowlightAmbientColor[i] * (1.0 - a));
         high[i] = static_cast<std::uint8_t>(record_.highlightAmbientColor[i] * a);
     }
-    steps.ambientLow[sum] = ColorWord(low);
-    steps.ambientHigh[sum] = ColorWord(high);
+    PutColor(low, steps.ambientLow[sum]);
+    PutColor(high, steps.ambientHigh[sum]);
     steps.oneMinusH[sum] = 1.0 - tables.brightness[high[0] + high[1] + high[2]];
     steps.ambientStamp[sum] = stamp;
 }
@@ -114,7 +112,7 @@ void PencilSurface::WorkTone(int sum) {
         const std::uint8_t c = record_.lowlightLineColor[i];
         line[i] = brightLines ? c : static_cast<int>(c * lineScale);
     }
-    steps.lowLine[sum] = ColorWord(line);
+    PutColor(line, steps.lowLine[sum]);
     steps.toneStamp[sum] = stamp;
 }
 
@@ -134,9 +132,9 @@ static void ComposeStrengthPixel(const PencilFilterInstance &f, PencilSurface &s
         const int sum = p[0] + p[1] + p[2];
         surface.NeedAmbient(sum);
         for (int i = 0; i < 3; ++i) {
-            p[i] = std::min(255, p[i] + ColorByte(steps.ambientLow[sum], i));
+            p[i] = std::min(255, p[i] + steps.ambientLow[sum][i]);
             p[i] = static_cast<int>(value[p[i]] * steps.oneMinusH[sum]);
-            p[i] = std::min(255, p[i] + ColorByte(steps.ambientHigh[sum], i));
+            p[i] = std::min(255, p[i] + steps.ambientHigh[sum][i]);
         }
     }
 
@@ -165,7 +163,7 @@ static void ComposeStrengthPixel(const PencilFilterInstance &f, PencilSurface &s
         const float oneMinusT = static_cast<float>(1.0 - t);
         for (int i = 0; i < 3; ++i) {
             p[i] = static_cast<int>(value[p[i]] * t);
-            p[i] = static_cast<int>(ColorByte(steps.lowLine[sum], i) * double(oneMinusT) +
+            p[i] = static_cast<int>(value[steps.lowLine[sum][i]] * double(oneMinusT) +
                                     value[p[i]] * t);
         }
     }
@@ -179,14 +177,40 @@ static void ComposeStrengthPixel(const PencilFilterInstance &f, PencilSurface &s
     }
 }
 
-void ComposePencilPixel(const PencilFilterInstance &f, PencilSurface &surface,
-                        const PencilScratchRecord &r, int p[3]) {
+// The output colour p of the pixel with record r, from the rendered colour p.
+static void ComposeRecordPixel(const PencilFilterInstance &f, PencilSurface &surface,
+                               const PencilScratchRecord &r, int p[3]) {
     if (r.variation == 0) {
         if (f.solidBackground) TakeBackground(f, p);
         return;
     }
     surface.Take(r);
     ComposeStrengthPixel(f, surface, r.variation, p);
+}
+
+void ComposePencilPixels(const PencilFilterInstance &f, PencilSurface &surface, PencilLaneRun lanes,
+                         const PencilScratchBlock &block, std::uint64_t first,
+                         const std::uint8_t *const planes[3], std::int32_t count,
+                         std::int32_t *const out[3]) {
+    std::uint64_t inBlock = 0;
+    const std::uint8_t *records = block.Records(first, static_cast<std::uint64_t>(count), inBlock);
+    const auto withRecords = static_cast<std::int32_t>(inBlock);
+    std::int32_t i = 0;
+    while (i < count) {
+        if (lanes && i < withRecords) {
+            const PencilLanePixels pixels{records + i * sizeof(PencilScratchRecord),
+                                          {planes[0] + i, planes[1] + i, planes[2] + i},
+                                          {out[0] + i, out[1] + i, out[2] + i}};
+            i += lanes(f, surface, pixels, withRecords - i);
+        }
+        // Pixels that start another surface or have no line, and the last few: one at a time.
+        const std::int32_t end = lanes ? std::min(count, i + PencilMaxLanes) : count;
+        for (; i < end; ++i) {
+            int p[3] = {planes[0][i], planes[1][i], planes[2][i]};
+            ComposeRecordPixel(f, surface, block.Read(first + static_cast<std::uint64_t>(i)), p);
+            for (int c = 0; c < 3; ++c) out[c][i] = p[c];
+        }
+    }
 }
 
 PencilLaneRun PencilLanesFor(int maxLanes) {

@@ -28,19 +28,20 @@ struct PencilTables {
 };
 
 // The surface's steps by brightness sum, each worked when a pixel first needs it and valid
-// while its stamp is the surface's. Colours are kept as bytes 0, 1 and 2 of a word.
+// while its stamp is the surface's. Colours are kept as bytes 0, 1 and 2 of four, which the
+// vector code reads as one word.
 struct PencilSteps {
     // The ambient step of the rendered colour: the scaled ambient colours and the screen
     // factor 1 - h.
     std::uint32_t ambientStamp[PencilBrightnessSums];
-    std::uint32_t ambientLow[PencilBrightnessSums];
-    std::uint32_t ambientHigh[PencilBrightnessSums];
+    std::uint8_t ambientLow[PencilBrightnessSums][4];
+    std::uint8_t ambientHigh[PencilBrightnessSums][4];
     double oneMinusH[PencilBrightnessSums];
     // The tone step of the colour after the ambient step: M + beta in the normal mode, M' in
     // the alternate one; and the lowlight line colour scaled by either.
     std::uint32_t toneStamp[PencilBrightnessSums];
     double tone[PencilBrightnessSums];
-    std::uint32_t lowLine[PencilBrightnessSums];
+    std::uint8_t lowLine[PencilBrightnessSums][4];
 };
 
 // What the pixels of one surface share: the record's factors and its steps by brightness sum,
@@ -53,7 +54,9 @@ public:
     // True when r belongs to the current surface.
     bool Holds(const PencilScratchRecord &r) const { return stamp != 0 && Key(r).Equals(key_); }
     // Starts the surface of record r unless r belongs to the current one.
-    void Take(const PencilScratchRecord &r);
+    void Take(const PencilScratchRecord &r) {
+        if (!Holds(r)) Start(r);
+    }
 
     // The step entries of brightness sum `sum`, worked if the surface has none yet.
     void NeedAmbient(int sum) {
@@ -93,17 +96,13 @@ private:
         key.words[0] &= firstWordMask_;
         return key;
     }
+    void Start(const PencilScratchRecord &r);
     void ForgetSteps();
 
     const std::uint64_t firstWordMask_;
     SurfaceKey key_{};
     PencilScratchRecord record_{};
 };
-
-// The output colour p of the pixel with record r, from the rendered colour p: record-less
-// pixels keep their colour or take the solid background.
-void ComposePencilPixel(const PencilFilterInstance &f, PencilSurface &surface,
-                        const PencilScratchRecord &r, int p[3]);
 
 // A run of pixels for the lane composition: each pointer is at the run's first pixel.
 struct PencilLanePixels {
@@ -118,6 +117,15 @@ struct PencilLanePixels {
 using PencilLaneRun = std::int32_t (*)(const PencilFilterInstance &f, PencilSurface &surface,
                                        const PencilLanePixels &pixels, std::int32_t count);
 inline constexpr int PencilMaxLanes = 8;
+
+// Composes `count` pixels into out from the rendered colours of planes and the records of the
+// block from index `first` on: runs of one surface with `lanes` where given, the other pixels
+// one at a time. Pixels beyond the block's end have no record; record-less pixels keep their
+// colour or take the solid background.
+void ComposePencilPixels(const PencilFilterInstance &f, PencilSurface &surface, PencilLaneRun lanes,
+                         const PencilScratchBlock &block, std::uint64_t first,
+                         const std::uint8_t *const planes[3], std::int32_t count,
+                         std::int32_t *const out[3]);
 
 // The widest lane composition this processor runs with at most `maxLanes` lanes (8: AVX-512,
 // 4: AVX2); null when it has none, and pixels are composed one at a time.

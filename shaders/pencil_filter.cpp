@@ -20,35 +20,6 @@ PencilFilterInstance *AsFilter(Instance instance) {
     return static_cast<PencilFilterInstance *>(instance);
 }
 
-// Composes a chunk of pixels into out from the rendered colours of planes and the records
-// from index `first` on: runs of one surface with the vector unit where the processor has
-// one, the other pixels one at a time.
-void ComposeChunk(const PencilFilterInstance &f, PencilSurface &surface, PencilLaneRun lanes,
-                  const PencilScratchBlock &block, std::uint64_t first,
-                  const std::uint8_t *const planes[3], std::int32_t count,
-                  std::int32_t (*out)[ChunkPixels]) {
-    std::uint64_t inBlock = 0;
-    const std::uint8_t *records = block.Records(first, static_cast<std::uint64_t>(count), inBlock);
-    const auto withRecords = static_cast<std::int32_t>(inBlock);
-    std::int32_t i = 0;
-    while (i < count) {
-        if (lanes && i < withRecords) {
-            const PencilLanePixels pixels{records + i * sizeof(PencilScratchRecord),
-                                          {planes[0] + i, planes[1] + i, planes[2] + i},
-                                          {out[0] + i, out[1] + i, out[2] + i}};
-            i += lanes(f, surface, pixels, withRecords - i);
-        }
-        // Pixels that start another surface or have no line, and the chunk's last few.
-        const std::int32_t end = std::min(count, i + PencilMaxLanes);
-        for (; i < end; ++i) {
-            int p[3] = {planes[0][i], planes[1][i], planes[2][i]};
-            // Pixels beyond the block's end have no record.
-            ComposePencilPixel(f, surface, block.Read(first + static_cast<std::uint64_t>(i)), p);
-            for (int c = 0; c < 3; ++c) out[c][i] = p[c];
-        }
-    }
-}
-
 // The lane composition the pass uses.
 PencilLaneRun &ChosenLanes() {
     static PencilLaneRun lanes = PencilLanesFor(PencilMaxLanes);
@@ -108,9 +79,10 @@ void Process(Instance instance, const FilterJob *job) {
             for (std::int32_t x0 = 0; x0 < width; x0 += ChunkPixels) {
                 const std::int32_t count = std::min(ChunkPixels, width - x0);
                 const std::uint8_t *const planes[3] = {red + x0, green + x0, blue + x0};
-                std::int32_t out[3][ChunkPixels];
-                ComposeChunk(*f, surface, lanes, block, rowStart + static_cast<std::uint64_t>(x0),
-                             planes, count, out);
+                std::int32_t composed[3][ChunkPixels];
+                std::int32_t *const out[3] = {composed[0], composed[1], composed[2]};
+                ComposePencilPixels(*f, surface, lanes, block,
+                                    rowStart + static_cast<std::uint64_t>(x0), planes, count, out);
                 for (std::int32_t i = 0; i < count; ++i) {
                     std::uint8_t rgb[3];
                     for (int c = 0; c < 3; ++c) rgb[c] = static_cast<std::uint8_t>(out[c][i]);

@@ -25,8 +25,9 @@ struct Avx2Lanes {
     static I Byte(I word, int channel) {
         return _mm_and_si128(_mm_srli_epi32(word, 8 * channel), _mm_set1_epi32(0xFF));
     }
-    static I GatherI(const std::uint32_t *table, I index) {
-        return _mm_i32gather_epi32(reinterpret_cast<const int *>(table), index, 4);
+    // The 32-bit words at table[index] (four bytes each).
+    static I GatherI(const void *table, I index) {
+        return _mm_i32gather_epi32(static_cast<const int *>(table), index, 4);
     }
     static bool AllEqual(I a, I b) { return _mm_movemask_epi8(_mm_cmpeq_epi32(a, b)) == 0xFFFF; }
     static bool AnyZero(I x) {

@@ -27,8 +27,9 @@ struct Avx512Lanes {
     static I Byte(I word, int channel) {
         return _mm256_and_si256(_mm256_srli_epi32(word, 8 * channel), _mm256_set1_epi32(0xFF));
     }
-    static I GatherI(const std::uint32_t *table, I index) {
-        return _mm256_i32gather_epi32(reinterpret_cast<const int *>(table), index, 4);
+    // The 32-bit words at table[index] (four bytes each).
+    static I GatherI(const void *table, I index) {
+        return _mm256_i32gather_epi32(static_cast<const int *>(table), index, 4);
     }
     static bool AllEqual(I a, I b) { return _mm256_movemask_epi8(_mm256_cmpeq_epi32(a, b)) == -1; }
     static bool AnyZero(I x) {
