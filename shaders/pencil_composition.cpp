@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 
 namespace {
 
@@ -24,10 +23,10 @@ std::uint64_t MaskWithoutVariation() {
     return word;
 }
 
-// Colour c as the first three of four bytes.
-void PutColor(const int c[3], std::uint8_t bytes[4]) {
+// Colour c as the first three of four bytes, and the fourth.
+void PutColor(const int c[3], std::uint8_t fourth, std::uint8_t bytes[4]) {
     for (int i = 0; i < 3; ++i) bytes[i] = static_cast<std::uint8_t>(c[i]);
-    bytes[3] = 0;
+    bytes[3] = fourth;
 }
 
 void TakeBackground(const PencilFilterInstance &f, int p[3]) {
@@ -58,8 +57,10 @@ PencilSurface::PencilSurface(const PencilTables &t)
 }
 
 void PencilSurface::ForgetSteps() {
-    std::fill(std::begin(steps.ambientStamp), std::end(steps.ambientStamp), 0u);
-    std::fill(std::begin(steps.toneStamp), std::end(steps.toneStamp), 0u);
+    for (int sum = 0; sum < PencilBrightnessSums; ++sum) {
+        steps.ambientLow[sum][PencilStampByte] = 0;
+        steps.lowLine[sum][PencilStampByte] = 0;
+    }
 }
 
 void PencilSurface::Start(const PencilScratchRecord &r) {
@@ -92,10 +93,9 @@ void PencilSurface::WorkAmbient(int sum) {
         low[i] = static_cast<std::uint8_t>(record_.lowlightAmbientColor[i] * (1.0 - a));
         high[i] = static_cast<std::uint8_t>(record_.highlightAmbientColor[i] * a);
     }
-    PutColor(low, steps.ambientLow[sum]);
-    PutColor(high, steps.ambientHigh[sum]);
+    PutColor(low, stamp, steps.ambientLow[sum]);
+    PutColor(high, 0, steps.ambientHigh[sum]);
     steps.oneMinusH[sum] = 1.0 - tables.brightness[high[0] + high[1] + high[2]];
-    steps.ambientStamp[sum] = stamp;
 }
 
 // Tone values of the brightness M after the ambient step, kept in single precision. M + beta
@@ -112,8 +112,7 @@ void PencilSurface::WorkTone(int sum) {
         const std::uint8_t c = record_.lowlightLineColor[i];
         line[i] = brightLines ? c : static_cast<int>(c * lineScale);
     }
-    PutColor(line, steps.lowLine[sum]);
-    steps.toneStamp[sum] = stamp;
+    PutColor(line, stamp, steps.lowLine[sum]);
 }
 
 // The output colour of a pixel of line strength v (not 0) on the current surface, starting
@@ -131,6 +130,7 @@ static void ComposeStrengthPixel(const PencilFilterInstance &f, PencilSurface &s
     if (surface.ambient) {
         const int sum = p[0] + p[1] + p[2];
         surface.NeedAmbient(sum);
+#pragma GCC unroll 3
         for (int i = 0; i < 3; ++i) {
             p[i] = std::min(255, p[i] + steps.ambientLow[sum][i]);
             p[i] = static_cast<int>(value[p[i]] * steps.oneMinusH[sum]);
@@ -161,6 +161,7 @@ static void ComposeStrengthPixel(const PencilFilterInstance &f, PencilSurface &s
     // exactly as it is (P x 1, then line x 0 + P x 1).
     if (t < 1.0) {
         const float oneMinusT = static_cast<float>(1.0 - t);
+#pragma GCC unroll 3
         for (int i = 0; i < 3; ++i) {
             p[i] = static_cast<int>(value[p[i]] * t);
             p[i] = static_cast<int>(value[steps.lowLine[sum][i]] * double(oneMinusT) +
@@ -171,6 +172,7 @@ static void ComposeStrengthPixel(const PencilFilterInstance &f, PencilSurface &s
     // The highlight line grows with the variation and the brightness; at Q = 0 it leaves the
     // pixel exactly as it is.
     if (surface.linesInHighlights && q > 0.0f) {
+#pragma GCC unroll 3
         for (int i = 0; i < 3; ++i) {
             p[i] = static_cast<int>(surface.highLine[i] * double(q) + value[p[i]] * (1.0 - q));
         }

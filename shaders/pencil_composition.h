@@ -29,19 +29,18 @@ struct PencilTables {
 
 // The surface's steps by brightness sum, each worked when a pixel first needs it and valid
 // while its stamp is the surface's. Colours are kept as bytes 0, 1 and 2 of four, which the
-// vector code reads as one word.
+// vector code reads as one word; byte 3 of the first colour of a step is its stamp.
+inline constexpr int PencilStampByte = 3;
 struct PencilSteps {
     // The ambient step of the rendered colour: the scaled ambient colours and the screen
     // factor 1 - h.
-    std::uint32_t ambientStamp[PencilBrightnessSums];
     std::uint8_t ambientLow[PencilBrightnessSums][4];
     std::uint8_t ambientHigh[PencilBrightnessSums][4];
     double oneMinusH[PencilBrightnessSums];
-    // The tone step of the colour after the ambient step: M + beta in the normal mode, M' in
-    // the alternate one; and the lowlight line colour scaled by either.
-    std::uint32_t toneStamp[PencilBrightnessSums];
-    double tone[PencilBrightnessSums];
+    // The tone step of the colour after the ambient step: the lowlight line colour, and
+    // M + beta in the normal mode, M' in the alternate one, by which the colour is scaled.
     std::uint8_t lowLine[PencilBrightnessSums][4];
+    double tone[PencilBrightnessSums];
 };
 
 // What the pixels of one surface share: the record's factors and its steps by brightness sum,
@@ -60,10 +59,10 @@ public:
 
     // The step entries of brightness sum `sum`, worked if the surface has none yet.
     void NeedAmbient(int sum) {
-        if (steps.ambientStamp[sum] != stamp) WorkAmbient(sum);
+        if (steps.ambientLow[sum][PencilStampByte] != stamp) WorkAmbient(sum);
     }
     void NeedTone(int sum) {
-        if (steps.toneStamp[sum] != stamp) WorkTone(sum);
+        if (steps.lowLine[sum][PencilStampByte] != stamp) WorkTone(sum);
     }
     void WorkAmbient(int sum);
     void WorkTone(int sum);
@@ -75,7 +74,7 @@ public:
 
     const PencilTables &tables;
     PencilSteps steps;
-    std::uint32_t stamp = 0;  // 0: no surface yet
+    std::uint8_t stamp = 0;  // 0: no surface yet
     bool alternate = false, brightLines = false, linesInHighlights = false, ambient = false;
     double k = 0.0;
     float beta = 0.0f;

@@ -28,22 +28,27 @@ typename L::I SumOf(const typename L::I p[3]) {
     return L::Add(L::Add(p[0], p[1]), p[2]);
 }
 
-// Works the step entries that some lane's brightness sum finds stale on the surface.
+// Works the steps that some lane's brightness sum finds stale on the surface.
 template <class L>
-__attribute__((noinline)) void WorkSteps(PencilSurface &surface, const std::uint32_t *stamps,
+__attribute__((noinline)) void WorkSteps(PencilSurface &surface, const std::uint8_t (*stamped)[4],
                                          typename L::I sums, void (PencilSurface::*work)(int)) {
     std::int32_t sum[L::Width];
     L::Store(sum, sums);
     for (int i = 0; i < L::Width; ++i) {
-        if (stamps[sum[i]] != surface.stamp) (surface.*work)(sum[i]);
+        if (stamped[sum[i]][PencilStampByte] != surface.stamp) (surface.*work)(sum[i]);
     }
 }
 
-// Makes sure that the step entries of every lane's brightness sum are the surface's.
+// The stamped colours of the steps of every lane's brightness sum, worked first where they are
+// not the surface's.
 template <class L>
-void NeedSteps(PencilSurface &surface, const std::uint32_t *stamps, typename L::I stamp,
-               typename L::I sums, void (PencilSurface::*work)(int)) {
-    if (!L::AllEqual(L::GatherI(stamps, sums), stamp)) WorkSteps<L>(surface, stamps, sums, work);
+typename L::I StampedColors(PencilSurface &surface, const std::uint8_t (*stamped)[4],
+                            typename L::I stampWord, typename L::I sums,
+                            void (PencilSurface::*work)(int)) {
+    const typename L::I colors = L::GatherI(stamped, sums);
+    if (L::AllEqual(L::StampOf(colors), stampWord)) return colors;
+    WorkSteps<L>(surface, stamped, sums, work);
+    return L::GatherI(stamped, sums);
 }
 
 // What a batch's pixels share, read once per batch so that it stays in registers.
@@ -51,7 +56,8 @@ template <class L>
 struct BatchValues {
     using D = typename L::D;
     BatchValues(const PencilFilterInstance &f, const PencilSurface &surface)
-        : stamp(L::Splat(static_cast<std::int32_t>(surface.stamp))),
+        : stampWord(
+              L::StampOf(L::Splat(static_cast<std::int32_t>(std::uint32_t{surface.stamp} << 24)))),
           k(L::SplatD(surface.k)),
           ambient(surface.ambient),
           alternate(surface.alternate),
@@ -63,7 +69,7 @@ struct BatchValues {
         }
     }
 
-    typename L::I stamp;
+    typename L::I stampWord;  // the surface's stamp where colour words hold it
     D k, background[3], highLine[3];
     bool ambient, alternate, linesInHighlights, solidBackground;
     const D half = L::SplatD(0.5), one = L::SplatD(1.0), zero = L::SplatD(0.0);
@@ -75,9 +81,9 @@ template <class L>
 void AmbientStepLanes(PencilSurface &surface, const BatchValues<L> &b, typename L::I p[3]) {
     const PencilSteps &steps = surface.steps;
     const typename L::I sum = SumOf<L>(p);
-    NeedSteps<L>(surface, steps.ambientStamp, b.stamp, sum, &PencilSurface::WorkAmbient);
+    const typename L::I low =
+        StampedColors<L>(surface, steps.ambientLow, b.stampWord, sum, &PencilSurface::WorkAmbient);
     const typename L::D oneMinusH = L::Gather(steps.oneMinusH, sum);
-    const typename L::I low = L::GatherI(steps.ambientLow, sum);
     const typename L::I high = L::GatherI(steps.ambientHigh, sum);
 #pragma GCC unroll 3
     for (int c = 0; c < 3; ++c) {
@@ -101,9 +107,9 @@ void ComposeGroup(PencilSurface &surface, const BatchValues<L> &b, typename L::I
 
     // Tone values: T (line coverage) and Q (highlight line strength).
     const I sum = SumOf<L>(p);
-    NeedSteps<L>(surface, steps.toneStamp, b.stamp, sum, &PencilSurface::WorkTone);
+    const I lowLine =
+        StampedColors<L>(surface, steps.lowLine, b.stampWord, sum, &PencilSurface::WorkTone);
     const D tone = L::Gather(steps.tone, sum);
-    const I lowLine = L::GatherI(steps.lowLine, sum);
     D t, q;
     if (b.alternate) {
         t = tone + w;

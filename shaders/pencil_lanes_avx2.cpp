@@ -25,6 +25,10 @@ struct Avx2Lanes {
     static I Byte(I word, int channel) {
         return _mm_and_si128(_mm_srli_epi32(word, 8 * channel), _mm_set1_epi32(0xFF));
     }
+    // Byte 3 of every lane's word, in place.
+    static I StampOf(I word) {
+        return _mm_and_si128(word, _mm_set1_epi32(static_cast<std::int32_t>(0xFF000000u)));
+    }
     // The 32-bit words at table[index] (four bytes each).
     static I GatherI(const void *table, I index) {
         return _mm_i32gather_epi32(static_cast<const int *>(table), index, 4);
