@@ -6,7 +6,7 @@
 namespace {
 
 // Single-precision constants, used at double precision.
-constexpr float OneOver255 = 0.003921569f;
+constexpr float OneOver255 = PencilOneOver255;
 constexpr float OneOver127 = 0.007874016f;
 constexpr float OneThird = 0.33333334f;
 constexpr float HardContrast = 0.99999f;

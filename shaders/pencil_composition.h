@@ -11,6 +11,8 @@
 #include "shaders/pencil_scratch.h"
 
 inline constexpr int PencilBrightnessSums = 3 * 255 + 1;
+// 1 / 255 in single precision, used at double precision.
+inline constexpr float PencilOneOver255 = 0.003921569f;
 
 // The per-record and per-brightness factors, worked once per frame for every byte value
 // exactly as the composition would work them per pixel.

@@ -73,6 +73,7 @@ struct BatchValues {
     D k, background[3], highLine[3];
     bool ambient, alternate, linesInHighlights, solidBackground;
     const D half = L::SplatD(0.5), one = L::SplatD(1.0), zero = L::SplatD(0.0);
+    const D c255 = L::SplatD(255.0), oneOver255 = L::SplatD(double(PencilOneOver255));
 };
 
 // The ambient step of the rendered colours p: the lowlight ambient added, then the highlight
@@ -100,8 +101,10 @@ void ComposeGroup(PencilSurface &surface, const BatchValues<L> &b, typename L::I
     using D = typename L::D;
     using I = typename L::I;
     const PencilSteps &steps = surface.steps;
-    const D w = L::Gather(surface.tables.weight, v);
-    const D d = L::Gather(surface.tables.strength, v);
+    // W = (255 - v) / 255 and D = 1 - W in single precision, as the tables hold them: 1 - W
+    // is exact in double precision, so rounding it once is the single-precision difference.
+    const D w = L::Single((b.c255 - L::ToD(v)) * b.oneOver255);
+    const D d = L::Single(b.one - w);
 
     if (b.ambient) AmbientStepLanes<L>(surface, b, p);
 
