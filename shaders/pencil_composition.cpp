@@ -52,7 +52,7 @@ PencilTables::PencilTables() {
 }
 
 PencilSurface::PencilSurface(const PencilTables &t)
-    : tables(t), firstWordMask_(MaskWithoutVariation()) {
+    : tables(t), firstWordMask(MaskWithoutVariation()) {
     ForgetSteps();
 }
 
@@ -64,7 +64,7 @@ void PencilSurface::ForgetSteps() {
 }
 
 void PencilSurface::Start(const PencilScratchRecord &r) {
-    key_ = Key(r);
+    KeyOf(r, keyWords);
     record_ = r;
     if (++stamp == 0) {  // the stamps ran out: forget every step
         ForgetSteps();

@@ -1,7 +1,7 @@
 // The pencil image pass's per-pixel composition: the factors tabled once per frame, the current
-// surface with its steps by brightness, and the composition of one pixel or of a batch of
-// pixels of one surface. A batch runs several pixels at once on the processor's vector unit
-// where it has one (pencil_lanes_*.cpp); the results are the same bit for bit.
+// surface with its steps by brightness, and the composition of a chunk of pixels. Runs of one
+// surface go several pixels at once on the processor's vector unit where it has one
+// (pencil_lanes_*.cpp), the other pixels one at a time; the results are the same bit for bit.
 #pragma once
 
 #include <cstdint>
@@ -53,7 +53,11 @@ public:
     explicit PencilSurface(const PencilTables &tables);
 
     // True when r belongs to the current surface.
-    bool Holds(const PencilScratchRecord &r) const { return stamp != 0 && Key(r).Equals(key_); }
+    bool Holds(const PencilScratchRecord &r) const {
+        std::uint64_t words[2];
+        KeyOf(r, words);
+        return stamp != 0 && words[0] == keyWords[0] && words[1] == keyWords[1];
+    }
     // Starts the surface of record r unless r belongs to the current one.
     void Take(const PencilScratchRecord &r) {
         if (!Holds(r)) Start(r);
@@ -69,11 +73,6 @@ public:
     void WorkAmbient(int sum);
     void WorkTone(int sum);
 
-    // The current surface's record as two words with the variation's bits cleared, and the
-    // mask that clears them from the first.
-    const std::uint64_t *KeyWords() const { return key_.words; }
-    std::uint64_t FirstWordMask() const { return firstWordMask_; }
-
     const PencilTables &tables;
     PencilSteps steps;
     std::uint8_t stamp = 0;  // 0: no surface yet
@@ -81,27 +80,21 @@ public:
     double k = 0.0;
     float beta = 0.0f;
     double highLine[3] = {0.0, 0.0, 0.0};
+    // The current surface's record as two words with the variation's bits cleared, and the
+    // mask that clears them from the first.
+    std::uint64_t keyWords[2] = {0, 0};
+    const std::uint64_t firstWordMask;
 
 private:
     // A record without its variation, read as two words with the variation's bits masked
     // off; writing the byte into a copy instead would stall every pixel's read of the words.
-    struct SurfaceKey {
-        bool Equals(const SurfaceKey &other) const {
-            return words[0] == other.words[0] && words[1] == other.words[1];
-        }
-        std::uint64_t words[2];
-    };
-    SurfaceKey Key(const PencilScratchRecord &r) const {
-        SurfaceKey key;
-        std::memcpy(key.words, &r, sizeof key.words);
-        key.words[0] &= firstWordMask_;
-        return key;
+    void KeyOf(const PencilScratchRecord &r, std::uint64_t words[2]) const {
+        std::memcpy(words, &r, 2 * sizeof words[0]);
+        words[0] &= firstWordMask;
     }
     void Start(const PencilScratchRecord &r);
     void ForgetSteps();
 
-    const std::uint64_t firstWordMask_;
-    SurfaceKey key_{};
     PencilScratchRecord record_{};
 };
 

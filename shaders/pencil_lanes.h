@@ -155,8 +155,8 @@ std::int32_t ComposeRun(const PencilFilterInstance &f, PencilSurface &surface,
                         const PencilLanePixels &pixels, std::int32_t count) {
     if (surface.stamp == 0) return 0;  // no surface yet
     const BatchValues<L> b(f, surface);
-    const typename L::Wide mask = L::Pattern(surface.FirstWordMask(), ~std::uint64_t{0});
-    const typename L::Wide key = L::Pattern(surface.KeyWords()[0], surface.KeyWords()[1]);
+    const typename L::Wide mask = L::Pattern(surface.firstWordMask, ~std::uint64_t{0});
+    const typename L::Wide key = L::Pattern(surface.keyWords[0], surface.keyWords[1]);
     std::int32_t j = 0;
     for (; j + L::Width <= count; j += L::Width) {
         const std::uint8_t *records = pixels.records + j * sizeof(PencilScratchRecord);
