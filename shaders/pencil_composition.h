@@ -106,8 +106,8 @@ struct PencilLanePixels {
 };
 
 // Composes pixels of the current surface with the vector unit, a group of lanes at a time,
-// while every pixel of a group has a record of that surface with a line strength. Returns how
-// many it composed from the run's first: a multiple of the lane count, at most `count`.
+// while every pixel of a group has a record of that surface or a record without a line. Returns
+// how many it composed from the run's first: a multiple of the lane count, at most `count`.
 using PencilLaneRun = std::int32_t (*)(const PencilFilterInstance &f, PencilSurface &surface,
                                        const PencilLanePixels &pixels, std::int32_t count);
 inline constexpr int PencilMaxLanes = 8;

@@ -10,7 +10,9 @@
 // precision, lane by lane: conversions truncate like a cast, Single rounds to float and back.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "shaders/pencil_composition.h"
 
@@ -148,11 +150,30 @@ void ComposeGroup(PencilSurface &surface, const BatchValues<L> &b, typename L::I
     }
 }
 
+// True when each of the L::Width records either has no line (strength 0) or belongs to the
+// surface: the slow check for a group that the vector test turned down.
+template <class L>
+bool RecordlessOrOnSurface(const PencilSurface &surface, const std::uint8_t *records) {
+    for (int i = 0; i < L::Width; ++i) {
+        const std::uint8_t *record = records + i * sizeof(PencilScratchRecord);
+        if (record[offsetof(PencilScratchRecord, variation)] == 0) continue;
+        std::uint64_t words[2];
+        std::memcpy(words, record, sizeof words);
+        if ((words[0] & surface.firstWordMask) != surface.keyWords[0] ||
+            words[1] != surface.keyWords[1]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Composes groups of L::Width pixels from the run's first while every record of a group
-// belongs to the surface and has a line strength; returns how many pixels it composed.
+// belongs to the surface or has no line; returns how many pixels it composed. Pixels without
+// a line keep their colour or take the solid background.
 template <class L>
 std::int32_t ComposeRun(const PencilFilterInstance &f, PencilSurface &surface,
                         const PencilLanePixels &pixels, std::int32_t count) {
+    using D = typename L::D;
     if (surface.stamp == 0) return 0;  // no surface yet
     const BatchValues<L> b(f, surface);
     const typename L::Wide mask = L::Pattern(surface.firstWordMask, ~std::uint64_t{0});
@@ -160,14 +181,25 @@ std::int32_t ComposeRun(const PencilFilterInstance &f, PencilSurface &surface,
     std::int32_t j = 0;
     for (; j + L::Width <= count; j += L::Width) {
         const std::uint8_t *records = pixels.records + j * sizeof(PencilScratchRecord);
-        if (!L::RecordsMatch(records, mask, key)) break;
         const typename L::I v = L::Strengths(records);
-        if (L::AnyZero(v)) break;
-        typename L::I p[3];
+        const bool someRecordless = L::AnyZero(v);
+        if ((someRecordless || !L::RecordsMatch(records, mask, key)) &&
+            !RecordlessOrOnSurface<L>(surface, records)) {
+            break;
+        }
+        typename L::I rendered[3], p[3];
 #pragma GCC unroll 3
-        for (int c = 0; c < 3; ++c) p[c] = L::LoadBytes(pixels.planes[c] + j);
-        typename L::D pd[3];
+        for (int c = 0; c < 3; ++c) p[c] = rendered[c] = L::LoadBytes(pixels.planes[c] + j);
+        D pd[3];
         ComposeGroup<L>(surface, b, p, v, pd);
+        if (someRecordless) {
+            const auto recordless = L::Less(L::ToD(v), b.half);
+#pragma GCC unroll 3
+            for (int c = 0; c < 3; ++c) {
+                const D kept = b.solidBackground ? b.background[c] : L::ToD(rendered[c]);
+                pd[c] = L::Select(recordless, kept, pd[c]);
+            }
+        }
 #pragma GCC unroll 3
         for (int c = 0; c < 3; ++c) L::Store(pixels.out[c] + j, L::ToI(pd[c]));
     }

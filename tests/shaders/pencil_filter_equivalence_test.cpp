@@ -102,6 +102,24 @@ void SurfaceRuns(Bytes &bytes, std::vector<PixelCase> &cases) {
     }
 }
 
+// Runs of one surface (with ambient colours) broken by pixels without a line: blank records,
+// and records of other surfaces with strength 0.
+void RecordlessWithinRuns(Bytes &bytes, std::vector<PixelCase> &cases) {
+    for (int run = 0; run < 24; ++run) {
+        const PencilScratchRecord r = bytes.Record();
+        for (int i = 0; i < Width; ++i) {
+            PencilScratchRecord pixel = r;
+            pixel.variation = static_cast<std::uint8_t>(1 + bytes.Next() % 255);
+            if (i % 5 == run % 5) pixel = PencilScratchRecord{};
+            if (i % 7 == run % 7) {
+                pixel = bytes.Record();
+                pixel.variation = 0;
+            }
+            cases.push_back(bytes.Case(pixel));
+        }
+    }
+}
+
 std::vector<PixelCase> AllCases() {
     Bytes bytes;
     std::vector<PixelCase> cases;
@@ -188,6 +206,20 @@ TEST_F(PencilFilterEquivalence, EveryPixelMatchesTheReferenceComposition) {
     for (int lanes : LaneWidths) {
         UsePencilLanes(lanes);
         for (const char *settings : {"255 255 255 0", "255 255 255 1", "12 200 77 1", "0 0 0 1"}) {
+            Prepare(cases);
+            ExpectReference(cases, settings,
+                            settings + std::string(", lanes ") + std::to_string(lanes));
+        }
+    }
+}
+
+TEST_F(PencilFilterEquivalence, PixelsWithoutLineWithinRunsKeepTheirColour) {
+    Bytes bytes;
+    std::vector<PixelCase> cases;
+    RecordlessWithinRuns(bytes, cases);
+    for (int lanes : LaneWidths) {
+        UsePencilLanes(lanes);
+        for (const char *settings : {"255 255 255 0", "12 200 77 1"}) {
             Prepare(cases);
             ExpectReference(cases, settings,
                             settings + std::string(", lanes ") + std::to_string(lanes));
