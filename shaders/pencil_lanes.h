@@ -187,16 +187,17 @@ std::int32_t ComposeRun(const PencilFilterInstance &f, PencilSurface &surface,
             !RecordlessOrOnSurface<L>(surface, records)) {
             break;
         }
-        typename L::I rendered[3], p[3];
+        typename L::I p[3];
 #pragma GCC unroll 3
-        for (int c = 0; c < 3; ++c) p[c] = rendered[c] = L::LoadBytes(pixels.planes[c] + j);
+        for (int c = 0; c < 3; ++c) p[c] = L::LoadBytes(pixels.planes[c] + j);
         D pd[3];
         ComposeGroup<L>(surface, b, p, v, pd);
         if (someRecordless) {
             const auto recordless = L::Less(L::ToD(v), b.half);
 #pragma GCC unroll 3
             for (int c = 0; c < 3; ++c) {
-                const D kept = b.solidBackground ? b.background[c] : L::ToD(rendered[c]);
+                const D kept = b.solidBackground ? b.background[c]
+                                                 : L::ToD(L::LoadBytes(pixels.planes[c] + j));
                 pd[c] = L::Select(recordless, kept, pd[c]);
             }
         }
