@@ -18,11 +18,11 @@
 
 namespace {
 
+// x clamped to 0 ... 1. The tone values are never NaN or -0, so the larger of x and 0, then
+// the smaller of that and 1, are what the comparisons give.
 template <class L>
 typename L::D Clamped01(typename L::D x) {
-    const typename L::D zero = L::SplatD(0.0), one = L::SplatD(1.0);
-    x = L::Select(L::Less(x, zero), zero, x);
-    return L::Select(L::Less(one, x), one, x);
+    return L::Min(L::Max(x, L::SplatD(0.0)), L::SplatD(1.0));
 }
 
 template <class L>
@@ -74,7 +74,7 @@ struct BatchValues {
     typename L::I stampWord;  // the surface's stamp where colour words hold it
     D k, background[3], highLine[3];
     bool ambient, alternate, linesInHighlights, solidBackground;
-    const D half = L::SplatD(0.5), one = L::SplatD(1.0), zero = L::SplatD(0.0);
+    const D half = L::SplatD(0.5), one = L::SplatD(1.0);
     const D c255 = L::SplatD(255.0), oneOver255 = L::SplatD(double(PencilOneOver255));
 };
 
@@ -130,23 +130,20 @@ void ComposeGroup(PencilSurface &surface, const BatchValues<L> &b, typename L::I
 #pragma GCC unroll 3
     for (int c = 0; c < 3; ++c) pd[c] = b.solidBackground ? b.background[c] : L::ToD(p[c]);
 
-    // The lowlight line where T < 1, then the highlight line where Q > 0.
-    const auto lines = L::Less(t, b.one);
+    // The lowlight line, then the highlight line. One pixel at a time skips the first at
+    // T = 1 and the second at Q = 0, where each leaves the pixel exactly as it is; here every
+    // lane takes both.
     const D oneMinusT = L::Single(b.one - t);
 #pragma GCC unroll 3
     for (int c = 0; c < 3; ++c) {
         const D first = L::ToD(L::ToI(pd[c] * t));
         const D line = L::ToD(L::Byte(lowLine, c));
-        pd[c] = L::Select(lines, L::ToD(L::ToI(line * oneMinusT + first * t)), pd[c]);
+        pd[c] = L::ToD(L::ToI(line * oneMinusT + first * t));
     }
     if (b.linesInHighlights) {
-        const auto highlights = L::Less(b.zero, q);
         const D oneMinusQ = b.one - q;
 #pragma GCC unroll 3
-        for (int c = 0; c < 3; ++c) {
-            const D blended = L::ToD(L::ToI(b.highLine[c] * q + pd[c] * oneMinusQ));
-            pd[c] = L::Select(highlights, blended, pd[c]);
-        }
+        for (int c = 0; c < 3; ++c) pd[c] = L::ToD(L::ToI(b.highLine[c] * q + pd[c] * oneMinusQ));
     }
 }
 

@@ -69,6 +69,8 @@ struct Avx2Lanes {
     static D ToD(I x) { return _mm256_cvtepi32_pd(x); }
     static I ToI(D x) { return _mm256_cvttpd_epi32(x); }
     static D Single(D x) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(x)); }
+    static D Min(D a, D b) { return _mm256_min_pd(a, b); }
+    static D Max(D a, D b) { return _mm256_max_pd(a, b); }
     static D Less(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
     static D Select(D mask, D yes, D no) { return _mm256_blendv_pd(no, yes, mask); }
 };

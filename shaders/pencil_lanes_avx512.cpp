@@ -68,6 +68,8 @@ struct Avx512Lanes {
     static D ToD(I x) { return _mm512_cvtepi32_pd(x); }
     static I ToI(D x) { return _mm512_cvttpd_epi32(x); }
     static D Single(D x) { return _mm512_cvtps_pd(_mm512_cvtpd_ps(x)); }
+    static D Min(D a, D b) { return _mm512_min_pd(a, b); }
+    static D Max(D a, D b) { return _mm512_max_pd(a, b); }
     static __mmask8 Less(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ); }
     static D Select(__mmask8 mask, D yes, D no) { return _mm512_mask_blend_pd(mask, no, yes); }
 };
