@@ -1,4 +1,4 @@
-// The batch composition of the pencil image pass, written once for any lane width. Each
+// The pencil image pass's composition of runs of pixels, written once for any lane width. Each
 // pencil_lanes_*.cpp file supplies its instruction set's operations as L and is built for that
 // set alone. Everything here has internal linkage and the composition calls only functions
 // defined out of line elsewhere, so no function built for a wider set can stand in for one
@@ -53,11 +53,11 @@ typename L::I StampedColors(PencilSurface &surface, const std::uint8_t (*stamped
     return L::GatherI(stamped, sums);
 }
 
-// What a batch's pixels share, read once per batch so that it stays in registers.
+// What a run's pixels share, read once per run so that it stays in registers.
 template <class L>
-struct BatchValues {
+struct RunValues {
     using D = typename L::D;
-    BatchValues(const PencilFilterInstance &f, const PencilSurface &surface)
+    RunValues(const PencilFilterInstance &f, const PencilSurface &surface)
         : stampWord(
               L::StampOf(L::Splat(static_cast<std::int32_t>(std::uint32_t{surface.stamp} << 24)))),
           k(L::SplatD(surface.k)),
@@ -81,7 +81,7 @@ struct BatchValues {
 // The ambient step of the rendered colours p: the lowlight ambient added, then the highlight
 // ambient laid over it like a screen.
 template <class L>
-void AmbientStepLanes(PencilSurface &surface, const BatchValues<L> &b, typename L::I p[3]) {
+void AmbientStepLanes(PencilSurface &surface, const RunValues<L> &b, typename L::I p[3]) {
     const PencilSteps &steps = surface.steps;
     const typename L::I sum = SumOf<L>(p);
     const typename L::I low =
@@ -96,9 +96,9 @@ void AmbientStepLanes(PencilSurface &surface, const BatchValues<L> &b, typename 
     }
 }
 
-// Composes N pixels from their rendered colours p and line strengths v into pd.
+// Composes L::Width pixels from their rendered colours p and line strengths v into pd.
 template <class L>
-void ComposeGroup(PencilSurface &surface, const BatchValues<L> &b, typename L::I p[3],
+void ComposeGroup(PencilSurface &surface, const RunValues<L> &b, typename L::I p[3],
                   typename L::I v, typename L::D pd[3]) {
     using D = typename L::D;
     using I = typename L::I;
@@ -172,7 +172,7 @@ std::int32_t ComposeRun(const PencilFilterInstance &f, PencilSurface &surface,
                         const PencilLanePixels &pixels, std::int32_t count) {
     using D = typename L::D;
     if (surface.stamp == 0) return 0;  // no surface yet
-    const BatchValues<L> b(f, surface);
+    const RunValues<L> b(f, surface);
     const typename L::Wide mask = L::Pattern(surface.firstWordMask, ~std::uint64_t{0});
     const typename L::Wide key = L::Pattern(surface.keyWords[0], surface.keyWords[1]);
     std::int32_t j = 0;

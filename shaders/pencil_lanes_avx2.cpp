@@ -1,4 +1,4 @@
-// The pencil batch composition four pixels at a time with AVX2; built with -mavx2 and called
+// The pencil run composition four pixels at a time with AVX2; built with -mavx2 and called
 // only on processors that have it (PencilLanesFor).
 #include <immintrin.h>
 
@@ -14,9 +14,6 @@ struct Avx2Lanes {
     using I = __m128i;
     using Wide = __m256i;  // two records
 
-    static I Load(const std::int32_t *p) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-    }
     static void Store(std::int32_t *p, I x) { _mm_storeu_si128(reinterpret_cast<__m128i *>(p), x); }
     static I Splat(std::int32_t x) { return _mm_set1_epi32(x); }
     static I Add(I a, I b) { return _mm_add_epi32(a, b); }

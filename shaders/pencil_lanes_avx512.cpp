@@ -1,4 +1,4 @@
-// The pencil batch composition eight pixels at a time with AVX-512; built with -mavx512f and
+// The pencil run composition eight pixels at a time with AVX-512; built with -mavx512f and
 // called only on processors that have it (PencilLanesFor).
 #include <immintrin.h>
 
@@ -14,9 +14,6 @@ struct Avx512Lanes {
     using I = __m256i;
     using Wide = __m512i;  // four records
 
-    static I Load(const std::int32_t *p) {
-        return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-    }
     static void Store(std::int32_t *p, I x) {
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), x);
     }
