@@ -115,11 +115,13 @@ void PencilSurface::WorkTone(int sum) {
     PutColor(line, stamp, steps.lowLine[sum]);
 }
 
+namespace {
+
 // The output colour of a pixel of line strength v (not 0) on the current surface, starting
 // from the rendered colour p. The weights beta, W, D, M, M', Q and 1 - T are rounded to single
 // precision where they are kept; everything else is worked in double precision.
-static void ComposeStrengthPixel(const PencilFilterInstance &f, PencilSurface &surface,
-                                 std::uint8_t v, int p[3]) {
+void ComposeStrengthPixel(const PencilFilterInstance &f, PencilSurface &surface, std::uint8_t v,
+                          int p[3]) {
     // Every channel value stays within 0 ... 255, so tables.value takes any of them.
     const double *value = surface.tables.value;
     const PencilSteps &steps = surface.steps;
@@ -180,8 +182,8 @@ static void ComposeStrengthPixel(const PencilFilterInstance &f, PencilSurface &s
 }
 
 // The output colour p of the pixel with record r, from the rendered colour p.
-static void ComposeRecordPixel(const PencilFilterInstance &f, PencilSurface &surface,
-                               const PencilScratchRecord &r, int p[3]) {
+void ComposeRecordPixel(const PencilFilterInstance &f, PencilSurface &surface,
+                        const PencilScratchRecord &r, int p[3]) {
     if (r.variation == 0) {
         if (f.solidBackground) TakeBackground(f, p);
         return;
@@ -189,6 +191,8 @@ static void ComposeRecordPixel(const PencilFilterInstance &f, PencilSurface &sur
     surface.Take(r);
     ComposeStrengthPixel(f, surface, r.variation, p);
 }
+
+}  // namespace
 
 void ComposePencilPixels(const PencilFilterInstance &f, PencilSurface &surface, PencilLaneRun lanes,
                          const PencilScratchBlock &block, std::uint64_t first,
