@@ -1,7 +1,8 @@
 // The pencil image pass against its reference composition (pencil_filter_reference.h), bit
 // for bit, over frames whose records take every value of every byte, every pair of line
 // strength with bias and with contrast, long runs of one surface and surfaces changing from
-// pixel to pixel.
+// pixel to pixel; composed several pixels at once (as wide as the processor allows) and one at
+// a time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -102,8 +103,8 @@ void SurfaceRuns(Bytes &bytes, std::vector<PixelCase> &cases) {
     }
 }
 
-// Runs of one surface (with ambient colours) broken by pixels without a line: blank records,
-// and records of other surfaces with strength 0.
+// Runs of one surface broken by pixels without a line: blank records, and records of other
+// surfaces with strength 0.
 void RecordlessWithinRuns(Bytes &bytes, std::vector<PixelCase> &cases) {
     for (int run = 0; run < 24; ++run) {
         const PencilScratchRecord r = bytes.Record();
