@@ -28,5 +28,10 @@ set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
 # wherever the machine keeps one. qemu takes the dynamic loader from the cross toolchain's
 # folder (-L), and LD_LIBRARY_PATH sends it to that folder's C and C++ runtimes, the ones the
 # programs were linked against, rather than to an i386 runtime installed on the machine.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-i386-static -L ${GLIMMER_I686_ROOT}
+#
+# The emulated processor has no AVX2, so the programs take their plain paths. qemu 7.2 reads
+# a gather's index register 4 (xmm4/ymm4) as "no index" and loads the first element into every
+# lane, which a processor never does; the vector paths are checked at 64 bits on the processor
+# itself, and the 32-bit Windows module's widest one under Wine.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-i386-static -cpu max,-avx2 -L ${GLIMMER_I686_ROOT}
   -E LD_LIBRARY_PATH=${GLIMMER_I686_ROOT}/lib)
