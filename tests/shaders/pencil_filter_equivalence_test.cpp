@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -191,41 +192,39 @@ protected:
             << label;
     }
 
+    // ExpectReference with each of the settings, the pass running several pixels at once where
+    // the processor can (8 or 4), and one at a time: every way gives the reference's pixels.
+    void ExpectReferenceEveryWay(const std::vector<PixelCase> &cases,
+                                 std::initializer_list<const char *> settingsList,
+                                 std::size_t blockRecords = 0) {
+        for (int lanes : {8, 4, 0}) {
+            UsePencilLanes(lanes);
+            for (const char *settings : settingsList) {
+                Prepare(cases, blockRecords);
+                ExpectReference(cases, settings,
+                                settings + std::string(", lanes ") + std::to_string(lanes));
+            }
+        }
+    }
+
     Handler filter = HandlerOf("ImageFilterHandler", "Glimmerkit_PencilShader");
     const reference::PencilTables tables;
     Frame frame;
     std::size_t records = 0;
 };
 
-// The pass runs several pixels at once where the processor can (8 or 4), else one at a time;
-// every way gives the reference's pixels.
-constexpr int LaneWidths[] = {8, 4, 0};
 }  // namespace
 
 TEST_F(PencilFilterEquivalence, EveryPixelMatchesTheReferenceComposition) {
-    const std::vector<PixelCase> cases = AllCases();
-    for (int lanes : LaneWidths) {
-        UsePencilLanes(lanes);
-        for (const char *settings : {"255 255 255 0", "255 255 255 1", "12 200 77 1", "0 0 0 1"}) {
-            Prepare(cases);
-            ExpectReference(cases, settings,
-                            settings + std::string(", lanes ") + std::to_string(lanes));
-        }
-    }
+    ExpectReferenceEveryWay(AllCases(),
+                            {"255 255 255 0", "255 255 255 1", "12 200 77 1", "0 0 0 1"});
 }
 
 TEST_F(PencilFilterEquivalence, PixelsWithoutLineWithinRunsKeepTheirColour) {
     Bytes bytes;
     std::vector<PixelCase> cases;
     RecordlessWithinRuns(bytes, cases);
-    for (int lanes : LaneWidths) {
-        UsePencilLanes(lanes);
-        for (const char *settings : {"255 255 255 0", "12 200 77 1"}) {
-            Prepare(cases);
-            ExpectReference(cases, settings,
-                            settings + std::string(", lanes ") + std::to_string(lanes));
-        }
-    }
+    ExpectReferenceEveryWay(cases, {"255 255 255 0", "12 200 77 1"});
 }
 
 TEST_F(PencilFilterEquivalence, BlockEndingWithinARowLeavesTheRestRecordless) {
@@ -234,10 +233,6 @@ TEST_F(PencilFilterEquivalence, BlockEndingWithinARowLeavesTheRestRecordless) {
     std::vector<PixelCase> cases;
     SurfaceRuns(bytes, cases);
     const std::size_t blockRecords = 3 * Width + 37;
-    for (int lanes : LaneWidths) {
-        UsePencilLanes(lanes);
-        Prepare(cases, blockRecords);
-        ASSERT_EQ(records, blockRecords);
-        ExpectReference(cases, "255 255 255 0", "lanes " + std::to_string(lanes));
-    }
+    ExpectReferenceEveryWay(cases, {"255 255 255 0"}, blockRecords);
+    EXPECT_EQ(records, blockRecords);
 }
