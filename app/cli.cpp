@@ -7,7 +7,7 @@
 #include <regex>
 
 #include "standin/files.h"
-#include "standin/images.h"
+#include "standin/io/image_output.h"
 #include "standin/motion.h"
 #include "standin/records.h"
 

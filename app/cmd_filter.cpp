@@ -4,7 +4,8 @@
 
 #include "app/cli.h"
 #include "standin/filter_stack.h"
-#include "standin/images.h"
+#include "standin/io/image_input.h"
+#include "standin/io/image_output.h"
 #include "standin/progress_bar.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "app/cli.h"
 #include "standin/filter_stack.h"
-#include "standin/images.h"
+#include "standin/io/image_output.h"
 #include "standin/progress_bar.h"
 #include "standin/renderer.h"
 

@@ -8,7 +8,7 @@
 #include "standin/files.h"
 #include "standin/filter_stack.h"
 #include "standin/handler.h"
-#include "standin/images.h"
+#include "standin/io/image_output.h"
 #include "standin/mesh.h"
 #include "standin/records.h"
 #include "standin/renderer.h"

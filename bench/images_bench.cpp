@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "standin/images.h"
+#include "standin/io/image_input.h"
+#include "standin/io/image_output.h"
 
 namespace {
 constexpr std::int32_t Width = 3840, Height = 2160;

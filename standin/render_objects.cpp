@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "standin/files.h"
-#include "standin/images.h"
+#include "standin/io/image_input.h"
 #include "standin/mesh_sources.h"
 
 namespace {

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "cli/cli_test.h"
-#include "standin/images.h"
+#include "standin/io/image_input.h"
+#include "standin/io/image_output.h"
 
 namespace {
 const std::string Examples = TestData("../../examples/tools/");

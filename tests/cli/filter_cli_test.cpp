@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "filters/filter_test_host.h"
-#include "standin/images.h"
+#include "standin/io/image_input.h"
+#include "standin/io/image_output.h"
 
 namespace fs = std::filesystem;
 

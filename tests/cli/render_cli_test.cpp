@@ -5,7 +5,8 @@
 #include <fstream>
 
 #include "cli/cli_test.h"
-#include "standin/images.h"
+#include "standin/io/image_input.h"
+#include "standin/io/image_output.h"
 
 namespace {
 bool Exists(const std::string &path) {

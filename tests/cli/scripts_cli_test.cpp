@@ -7,7 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/cli_test.h"
-#include "standin/images.h"
+#include "standin/io/image_input.h"
+#include "standin/io/image_output.h"
 #include "standin/panels.h"
 
 using nlohmann::json;

@@ -1,6 +1,6 @@
 // Image reading: arbitrary bytes read as a PNG, TGA, BMP or JPEG file.
 #include "fuzz_support.h"
-#include "standin/images.h"
+#include "standin/io/image_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     static ScratchFile file("image");

@@ -1,13 +1,14 @@
-#include "standin/images.h"
-
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "standin/io/image_input.h"
+#include "standin/io/image_output.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -47,6 +48,14 @@ protected:
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
     std::string Path(const std::string &name) const { return folder.File(name); }
+    // Temporary files left in the folder.
+    int LeftBehind() const {
+        int count = 0;
+        for (const auto &entry : fs::directory_iterator(folder.path())) {
+            count += entry.path().filename().string().find(".part") != std::string::npos;
+        }
+        return count;
+    }
 
     TempFolder folder{"glimmer_images_"};
 };
@@ -101,7 +110,7 @@ TEST_F(ImageFiles, ReadsTgaPixelsRowsAndOrientation) {
          2,
          1,
          {10, 20, 30, 40, 11, 21, 31, 41}},
-        // Run-length coded (type 10), through stb_image: one packet repeating a pixel twice.
+        // Run-length coded (type 10): one packet repeating a pixel twice.
         {"run-length 24-bit",
          Concat(TgaHeader(0, 10, 2, 1, 24, 0x20), {0x81, 30, 20, 10}),
          2,
@@ -139,8 +148,7 @@ TEST_F(ImageFiles, RefusesATgaCutShort) {
         ReadImage(path);
         FAIL() << "read";
     } catch (const ImageError &e) {
-        EXPECT_EQ(std::string(e.what()),
-                  path + ": cannot decode the image (the file ends within its pixels)");
+        EXPECT_EQ(std::string(e.what()), path + ": the file ends within its pixels");
     }
 }
 
@@ -152,7 +160,7 @@ TEST_F(ImageFiles, WritesTgaRowsFromTheBottom) {
     EXPECT_EQ(Read(Path("out.tga")),
               Concat(TgaHeader(0, 2, 2, 2, 32, 8),
                      {11, 10, 9, 12, 15, 14, 13, 16, 3, 2, 1, 4, 7, 6, 5, 8}));
-    EXPECT_FALSE(fs::exists(Path("out.tga.part")));
+    EXPECT_EQ(LeftBehind(), 0);
 }
 
 // What is written reads back the same, in either format, with every channel value and alpha.
@@ -177,7 +185,7 @@ TEST_F(ImageFiles, WriteFailuresLeaveNothingBehind) {
     const struct {
         std::string path, error;
     } cases[] = {
-        {missing, "cannot write image " + missing},
+        {missing, "cannot write image " + missing + ": No such file or directory"},
         {Path("out.bmp"), Path("out.bmp") + ": output must be named .png or .tga"},
     };
     for (const auto &c : cases) {
@@ -251,7 +259,7 @@ TEST_F(ImageFiles, FilesWrittenWhileAFilterRunsMatchTheFinishedFrame) {
             file.Finish();
             EXPECT_EQ(Read(Path(name)), Read(Path("whole.") + (name + 4)))
                 << name << ", row set again: " << changeRow;
-            EXPECT_FALSE(fs::exists(Path(name) + ".part"));
+            EXPECT_EQ(LeftBehind(), 0);
         }
     }
 }
@@ -308,4 +316,51 @@ TEST_F(ImageFiles, FilesReadWhileAFilterRunsGiveEveryRow) {
     Bytes bytes = Read(Path("in.tga"));
     bytes.pop_back();
     EXPECT_THROW(ImageInput(Write("short.tga", bytes)), ImageError);
+}
+
+// Output named by a symbolic link goes to the file the link points to, as other image tools
+// write it; the link stays. A link to nothing is refused, and a file or link planted under a
+// name like the temporary file's is never written through.
+TEST_F(ImageFiles, WritesTheFileALinkPointsTo) {
+    Frame frame(1, 1);
+    frame.pixels = {1, 2, 3, 4};
+    fs::create_directory(Path("real"));
+    Write("real/target.tga", Bytes(100, 9));
+    fs::create_symlink(Path("real/target.tga"), Path("link.tga"));
+    Write("elsewhere.tga", Bytes(5, 7));
+    fs::create_symlink(Path("elsewhere.tga"), Path("link.tga.part"));
+    fs::create_symlink(Path("elsewhere.tga"), Path("real/target.tga.part"));
+
+    WriteImage(frame, Path("link.tga"));
+    EXPECT_TRUE(fs::is_symlink(Path("link.tga")));
+    EXPECT_EQ(Read(Path("real/target.tga")), Concat(TgaHeader(0, 2, 1, 1, 32, 8), {3, 2, 1, 4}));
+    EXPECT_EQ(Read(Path("elsewhere.tga")), Bytes(5, 7));
+
+    fs::create_symlink(Path("nothing.tga"), Path("dangling.tga"));
+    try {
+        WriteImage(frame, Path("dangling.tga"));
+        ADD_FAILURE() << "written";
+    } catch (const ImageError &e) {
+        EXPECT_EQ(std::string(e.what()), "cannot write image " + Path("dangling.tga") +
+                                             ": it is a symbolic link to a missing file or folder");
+    }
+    EXPECT_FALSE(fs::exists(Path("nothing.tga")));
+}
+
+// A run stopped by SIGINT, SIGTERM or SIGHUP while its file is being written leaves nothing
+// behind, and the signal still ends the program as it would have.
+TEST_F(ImageFiles, FilesBeingWrittenAreRemovedWhenASignalStopsTheRun) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        EXPECT_EXIT(
+            {
+                std::signal(signal, SIG_DFL);  // as in a program started from a terminal
+                PlanarFrame output(StreamWidth, StreamHeight);
+                ImageOutput file(Path("stopped.png"));
+                file.Start(output);
+                std::raise(signal);
+            },
+            ::testing::KilledBySignal(signal), "");
+        EXPECT_TRUE(fs::is_empty(folder.path())) << "signal " << signal;
+    }
 }

@@ -1,0 +1,50 @@
+// Image files into frames: PNG, TGA, BMP or JPEG, known by their first bytes, read as 8-bit
+// RGBA (alpha 255 where the file has none). Every reader checks what the header promises
+// against the file's size before it takes memory, refuses a file that ends early, and fills
+// every byte of the frame from the file.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "standin/frames.h"
+#include "standin/helper_thread.h"
+#include "standin/io/image_bytes.h"
+#include "standin/io/input_file.h"
+#include "standin/io/tga_input.h"
+#include "standin/row_gate.h"
+
+// An image file read into a frame by channel. An uncompressed 24- or 32-bit TGA is read on a
+// thread of its own, rows from the top, while the caller goes on with the rows read so far;
+// any other file is read whole before the constructor returns.
+class ImageInput final : public FrameSource {
+public:
+    // Opens the file and checks what its header says; throws ImageError naming the file and
+    // the problem. The reading thread, if any, is placed as asked.
+    explicit ImageInput(const std::string &path,
+                        HelperPlacement reader = HelperPlacement::Anywhere);
+    ~ImageInput() override;  // waits for the reading thread
+    ImageInput(const ImageInput &) = delete;
+    ImageInput &operator=(const ImageInput &) = delete;
+
+    // The frame at its size, its pixels as far as rows() tells until Finish.
+    PlanarFrame &frame() { return frame_; }
+    RowHandoff &rows() override { return rows_; }
+    // Waits for the whole frame; throws ImageError when the file could not give it (the rows
+    // it could not give are cleared).
+    void Finish() override;
+
+private:
+    void StartReadingRows(const TgaLayout &tga, HelperPlacement reader);
+
+    InputFile file_;
+    PlanarFrame frame_;
+    RowGate rows_;
+    std::thread reader_;
+    bool failed_ = false;  // set by the reading thread, read once it has ended
+};
+
+// Reads an image file whole; throws ImageError naming the file and the problem.
+PlanarFrame ReadImagePlanes(const std::string &path);
+Frame ReadImage(const std::string &path);

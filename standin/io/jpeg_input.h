@@ -1,0 +1,13 @@
+// JPEG files in, decoded by libjpeg-turbo to 8-bit RGB with alpha 255.
+#pragma once
+
+#include "standin/frames.h"
+#include "standin/io/image_bytes.h"
+
+// Whether the bytes start with a JPEG start-of-image marker.
+bool LooksLikeJpeg(const ImageBytes &file);
+
+// The image, with the accurate integer DCT. A file that ends early or is otherwise damaged (any
+// warning the decoder gives), one with more than 500 progressive scans, or one too short to
+// code its pixels (a block of 64 takes at least one bit) is refused with an ImageError.
+PlanarFrame DecodeJpeg(const ImageBytes &file);

@@ -1,0 +1,161 @@
+#include "standin/io/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "standin/io/image_bytes.h"
+
+namespace {
+// Temporary files removed when a signal stops the program: slots that a signal handler can
+// read without locks. A slot is taken (Writing), filled, then published (Ready); the handler
+// removes the Ready ones, then lets the signal do what it would have done.
+constexpr int SignalSlots = 64;
+enum SlotState : int { Free, Writing, Ready };
+struct SignalSlot {
+    std::atomic<int> state{Free};
+    char path[PATH_MAX];
+};
+SignalSlot signalSlots[SignalSlots];
+constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void RemoveTemporaryFiles(int signal) {
+    for (SignalSlot &slot : signalSlots) {
+        if (slot.state.load() == Ready) unlink(slot.path);
+    }
+    std::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
+// Has the stop signals remove the temporary files, once, where nothing else handles them.
+void HandleStopSignals() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const int signal : StopSignals) {
+            struct sigaction previous {};
+            if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler != SIG_DFL) {
+                continue;  // ignored, or handled by someone else
+            }
+            struct sigaction action {};
+            action.sa_handler = RemoveTemporaryFiles;
+            sigemptyset(&action.sa_mask);
+            sigaction(signal, &action, nullptr);
+        }
+    });
+}
+
+// The slot that now names path, or -1 when every slot is taken (the file is then left behind
+// by a signal, as before).
+int RemoveOnSignal(const std::string &path) {
+    if (path.size() >= PATH_MAX) return -1;
+    HandleStopSignals();
+    for (int i = 0; i < SignalSlots; ++i) {
+        int expected = Free;
+        if (!signalSlots[i].state.compare_exchange_strong(expected, Writing)) continue;
+        std::memcpy(signalSlots[i].path, path.c_str(), path.size() + 1);
+        signalSlots[i].state.store(Ready);
+        return i;
+    }
+    return -1;
+}
+
+void KeepOnSignal(int slot) {
+    if (slot >= 0) signalSlots[slot].state.store(Free);
+}
+
+// The file a name writes to: the end of a chain of symbolic links, or the name itself.
+std::string WrittenFile(const std::string &path) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+    std::unique_ptr<char, void (*)(void *)> resolved(realpath(path.c_str(), nullptr), std::free);
+    if (!resolved) {
+        throw ImageError("cannot write image " + path +
+                         ": it is a symbolic link to a missing file or folder");
+    }
+    return resolved.get();
+}
+
+// The permissions of a new file: those of the file it replaces, else what the umask leaves.
+mode_t NewFileMode(const std::string &target) {
+    struct stat status {};
+    if (stat(target.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+        return status.st_mode & 07777;
+    }
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// Puts the complete file temporary in target's place. Where target is a regular file already,
+// the two are swapped in one step and the old one removed: renaming over a file makes ext4
+// start writing the new one's pages out there and then, tens of milliseconds for a large
+// frame, which the swap leaves to the usual background writeback. Anything else is a plain
+// rename.
+bool ReplaceFile(const std::string &temporary, const std::string &target) {
+#if defined(RENAME_EXCHANGE)
+    struct stat status {};
+    if (lstat(target.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+        renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        unlink(temporary.c_str());  // the old file, now under the temporary name
+        return true;
+    }
+#endif
+    return std::rename(temporary.c_str(), target.c_str()) == 0;
+}
+}  // namespace
+
+OutputFile::OutputFile(const std::string &path) : path_(path), target_(WrittenFile(path)) {
+    // A new file of a name no one else has: mkstemp creates it with O_CREAT | O_EXCL, so a
+    // file or link planted under that name is never written through.
+    std::string name = target_ + ".part-XXXXXX";
+    const int descriptor = mkostemp(name.data(), O_CLOEXEC);
+    if (descriptor < 0) {
+        throw ImageError("cannot write image " + path + ": " + std::strerror(errno));
+    }
+    temporary_ = name;
+    signalSlot_ = RemoveOnSignal(temporary_);
+    stream_ = fdopen(descriptor, "wb");
+    if (!stream_ || fchmod(descriptor, NewFileMode(target_)) != 0) {
+        const int error = errno;
+        if (!stream_) close(descriptor);
+        Discard();
+        throw ImageError("cannot write image " + path + ": " + std::strerror(error));
+    }
+}
+
+OutputFile::~OutputFile() { Discard(); }
+
+bool OutputFile::Restart() {
+    return stream_ && std::fflush(stream_) == 0 && ftruncate(fileno(stream_), 0) == 0 &&
+           std::fseek(stream_, 0, SEEK_SET) == 0;
+}
+
+void OutputFile::Commit(bool written) {
+    if (stream_) written = std::fclose(stream_) == 0 && written;
+    stream_ = nullptr;
+    if (!written || !ReplaceFile(temporary_, target_)) {
+        Discard();
+        throw ImageError("cannot write image " + path_);
+    }
+    KeepOnSignal(signalSlot_);
+    signalSlot_ = -1;
+    temporary_.clear();
+}
+
+void OutputFile::Discard() noexcept {
+    if (stream_) std::fclose(stream_);
+    stream_ = nullptr;
+    if (!temporary_.empty()) unlink(temporary_.c_str());
+    temporary_.clear();
+    KeepOnSignal(signalSlot_);
+    signalSlot_ = -1;
+}
