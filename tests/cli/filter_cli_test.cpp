@@ -1,7 +1,10 @@
 // glimmerhost filter, run as a program on the image fixtures.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -159,6 +162,8 @@ TEST_F(FilterCommand, BadInputGivesOneErrorLineAndStatusTwo) {
             "\0\0\2\0\0\0\0\0\0\0\0\0\2\0\2\0\x18\0"
             "123456789",
             27);
+    const std::string fifo = Out("fifo.png");  // no writer: opening it to read would block
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const struct {
         std::vector<std::string> args;
         const char *says;
@@ -173,6 +178,7 @@ TEST_F(FilterCommand, BadInputGivesOneErrorLineAndStatusTwo) {
         {{Data + "/not_an_image.png", in, Out("out.png")}, "scene"},
         {{"--server", lines, in, Out("taken.png")}, "taken.png"},
         {{"--server", lines, cutShort, Out("out.png")}, "the file ends within its pixels"},
+        {{"--server", lines, fifo, Out("out.png")}, "fifo.png: not a regular file"},
     };
     for (const auto &c : cases) {
         const Outcome outcome = Host(Concat({"filter"}, c.args));
@@ -182,6 +188,50 @@ TEST_F(FilterCommand, BadInputGivesOneErrorLineAndStatusTwo) {
         EXPECT_NE(outcome.err.find(c.says), std::string::npos) << outcome.err;
         EXPECT_FALSE(fs::exists(dir / "out.png")) << c.says;
         EXPECT_FALSE(fs::exists(dir / "out.jpg"));
-        EXPECT_FALSE(fs::exists(dir / "taken.png.part"));
+        for (const auto &entry : fs::directory_iterator(dir)) {
+            EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path();
+        }
+    }
+}
+
+// SIGINT or SIGTERM while a filter runs: the output is the whole file or no file, and no
+// temporary file is left behind, whenever the signal comes.
+TEST_F(FilterCommand, StoppedBySignalLeavesNothingBehind) {
+    // A 2048 x 2048 frame through the noise filter into PNG: long enough to be stopped.
+    Frame frame(2048, 2048);
+    for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
+        frame.pixels[i] = static_cast<std::uint8_t>(i * 7 + i / 5000);
+    }
+    const std::string in = Out("in.tga");
+    WriteImage(frame, in);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        for (const int afterMs : {5, 40, 120}) {
+            const std::string out = Out("out.png");
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                std::signal(SIGINT, SIG_DFL);  // as in a program started from a terminal
+                execl(GLIMMERHOST_FILE, GLIMMERHOST_FILE, "filter", "--server",
+                      "Glimmerkit_VideoNoise", in.c_str(), out.c_str(), nullptr);
+                _exit(127);
+            }
+            usleep(afterMs * 1000);
+            kill(child, signal);
+            int status = 0;
+            waitpid(child, &status, 0);
+            SCOPED_TRACE("signal " + std::to_string(signal) + " after " + std::to_string(afterMs) +
+                         " ms");
+            if (WIFSIGNALED(status)) {
+                EXPECT_EQ(WTERMSIG(status), signal);
+                EXPECT_FALSE(fs::exists(out));
+            } else {
+                EXPECT_EQ(WEXITSTATUS(status), 0);  // finished before the signal came
+                EXPECT_EQ(ReadImage(out).width, 2048);
+            }
+            for (const auto &entry : fs::directory_iterator(dir)) {
+                EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path();
+            }
+            fs::remove(out);
+        }
     }
 }
