@@ -2,6 +2,7 @@
 // uncompressed or RLE, into a frame by channel.
 #include "standin/io/bmp_input.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -293,9 +294,8 @@ public:
             const unsigned count = data[at_ - 2], value = data[at_ - 1];
             if (count > 0) {  // a run of one index (RLE4: the two nibbles in turn)
                 std::uint8_t *rows[4];
-                CheckRun(count);
                 Rows(rows);
-                for (unsigned i = 0; i < count; ++i) {
+                for (unsigned i = 0; i < Drawn(count); ++i) {
                     const unsigned index = rle8 ? value : i % 2 == 0 ? value >> 4 : value & 15;
                     PutIndex(file_, layout_, index, rows, x_ + i);
                 }
@@ -319,9 +319,8 @@ public:
                 Take(bytes + bytes % 2);
                 const std::uint8_t *in = data + at_ - bytes - bytes % 2;
                 std::uint8_t *rows[4];
-                CheckRun(value);
                 Rows(rows);
-                for (unsigned i = 0; i < value; ++i) {
+                for (unsigned i = 0; i < Drawn(value); ++i) {
                     const unsigned index = rle8         ? in[i]
                                            : i % 2 == 0 ? in[i / 2] >> 4
                                                         : in[i / 2] & 15;
@@ -339,8 +338,12 @@ private:
         at_ += n;
     }
     [[noreturn]] void Beyond() const { file_.Fail("a run goes beyond the image"); }
-    void CheckRun(unsigned count) const {
-        if (row_ >= layout_.height || count > layout_.width - x_) Beyond();
+    // How many of a run's count pixels lie within the row. Encoders pad a row's runs to a
+    // whole number of bytes or words, as ImageMagick's RLE4 does: pixels past the row's end
+    // are dropped, as other decoders drop them. A run below the last row is an error.
+    unsigned Drawn(unsigned count) const {
+        if (row_ >= layout_.height) Beyond();
+        return static_cast<unsigned>(std::clamp<std::int64_t>(layout_.width - x_, 0, count));
     }
     // The frame's rows for the current stored row.
     void Rows(std::uint8_t *rows[4]) const {

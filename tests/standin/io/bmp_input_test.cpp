@@ -320,6 +320,31 @@ TEST(BmpInput, ReadsRle4) {
                                           }));
 }
 
+// Encoders pad a row's runs to whole bytes or words (ImageMagick's RLE4 writes rows of 37
+// pixels as runs of 40): the pixels past the row's end are no pixels, and are dropped unread.
+TEST(BmpInput, DropsRunPixelsPastTheRowsEnd) {
+    Bmp bmp;
+    bmp.compression = 1;
+    bmp.bits = 8;
+    bmp.width = 2;
+    bmp.height = 2;
+    bmp.palette = FirstColours(2);
+    bmp.coloursUsed = 2;
+    bmp.pixels = {
+        3, 1, 0, 0,        // row 0: a run of 3 x 1, end of line
+        0, 3, 0, 1, 9, 0,  // row 1: absolute 0, 1 and an index 9 past the row's end
+        0, 0, 0, 1,        // end of line, end of bitmap
+    };
+    EXPECT_EQ(Pixels(Decode(bmp.File())), (std::vector<Rgba>{C(0), C(1), C(1), C(1)}));
+
+    bmp.compression = 2;
+    bmp.bits = 4;
+    bmp.width = 3;
+    bmp.height = 1;
+    bmp.pixels = {4, 0x10, 0, 0, 0, 1};  // a run of 1, 0, 1, 0 in a row of 3
+    EXPECT_EQ(Pixels(Decode(bmp.File())), (std::vector<Rgba>{C(1), C(0), C(1)}));
+}
+
 // A stream that ends with the last pixel, without an end of bitmap, is whole.
 TEST(BmpInput, ReadsRleWithoutEndOfBitmapOnceEveryPixelIsSet) {
     Bmp bmp;
@@ -439,9 +464,6 @@ TEST(BmpInput, RefusesMalformedFiles) {
          "the file is too short for an image of 8192 x 8192"},
         {"top-down RLE", rle8(2, -1, {2, 1, 0, 1}),
          "BMP compression 1 (RLE8) is not allowed in a top-down BMP"},
-        {"a run beyond the row", rle8(2, 1, {3, 1, 0, 1}), "a run goes beyond the image"},
-        {"an absolute run beyond the row", rle8(2, 1, {0, 3, 1, 1, 1, 0, 0, 1}),
-         "a run goes beyond the image"},
         {"a delta beyond the image", rle8(2, 2, {0, 2, 3, 0, 0, 1}), "a run goes beyond the image"},
         {"a run past the last row", rle8(2, 1, {2, 1, 0, 0, 1, 1, 0, 1}),
          "a run goes beyond the image"},

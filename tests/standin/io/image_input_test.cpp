@@ -102,3 +102,20 @@ TEST_F(ImageInputFiles, ReadsJpegAndRefusesOneCutShort) {
     const std::string cut = Write("cut.jpg", whole.substr(0, whole.size() / 2));
     EXPECT_EQ(Refusal(cut).rfind(cut + ": cannot decode the JPEG image: ", 0), 0u) << Refusal(cut);
 }
+
+// Files that ImageMagick wrote, in every TGA and BMP layout it writes, read as ffmpeg reads
+// them (tests/data/other_tools/README.md).
+TEST_F(ImageInputFiles, ReadsFilesOtherToolsWroteAsAnotherDecoderDoes) {
+    const std::string files = Data + "/other_tools/";
+    for (const char *name : {"raw24.tga", "rle24.tga", "raw32.tga", "rle32.tga", "grey.tga",
+                             "greyrle.tga", "mapped.tga", "mappedrle.tga", "b1.bmp", "b2.bmp",
+                             "b8.bmp", "brle.bmp", "b24.bmp", "b32a.bmp"}) {
+        std::string expected = name;
+        expected[expected.find('.')] = '_';
+        const Frame frame = ReadImage(files + name);
+        const Frame reference = ReadImage(files + expected + ".ffmpeg.png");
+        EXPECT_EQ(frame.width, 37) << name;
+        EXPECT_EQ(frame.height, 23) << name;
+        EXPECT_TRUE(frame.pixels == reference.pixels) << name;
+    }
+}
