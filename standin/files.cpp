@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -62,6 +63,12 @@ std::string ReadWholeFile(const std::string &path) {
 std::string OutputProblem(const std::string &path) {
     if (path.empty() || path.back() == '/') return Reason(EISDIR);
     struct stat status {};
+    // A symbolic link writes the file it points to: that file's folder must take it.
+    if (lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+        std::unique_ptr<char, void (*)(void *)> target(realpath(path.c_str(), nullptr), std::free);
+        if (!target) return "it is a symbolic link to a missing file or folder";
+        return OutputProblem(target.get());
+    }
     const std::string parent = FolderOf(path);
     const std::string folder = parent.empty() ? "." : parent;
     if (stat(folder.c_str(), &status) != 0) return Reason(errno);

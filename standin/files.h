@@ -35,5 +35,5 @@ private:
 
 // Why a file of that name could not be written now, or "" when it can: its folder must exist
 // and take new files, and a file already there must not be read-only (even for root, as other
-// image tools refuse it too).
+// image tools refuse it too). A symbolic link is followed to the file it points to.
 std::string OutputProblem(const std::string &path);

@@ -57,6 +57,9 @@ TEST_F(ErrorLines, NameTheFileAndThePlaceAndWriteNothing) {
         Scene("shader_filter.json", R"({"filters": [{"server": "Glimmerkit_Fresnel"}]})");
     const std::string plain = Scene("plain.json", R"({"scene": {"width": 8, "height": 8}})");
     const std::string image = TestData("filter_rgba.png");
+    const std::string dangling = folder + "/dangling.png";  // a link to a file not there
+    ASSERT_EQ(symlink((folder + "/nothing.png").c_str(), dangling.c_str()), 0);
+    files.push_back(dangling);
 
     const std::vector<ErrorCase> cases = {
         // Numbers beyond double range, in a scene (1e400 starts at column 19) and a sample.
@@ -91,6 +94,9 @@ TEST_F(ErrorLines, NameTheFileAndThePlaceAndWriteNothing) {
          "output \"" + folder + "/out.tga\": must be named .png"},
         {{"panel", "--server", "Glimmerkit_Fresnel", "--snapshot", folder + "/no/p.png"},
          "output \"" + folder + "/no/p.png\": cannot be written: No such file or directory"},
+        {{"render", plain, "-o", dangling},
+         "output \"" + dangling +
+             "\": cannot be written: it is a symbolic link to a missing file or folder"},
     };
     for (const ErrorCase &c : cases) {
         const CommandResult r = RunGlimmerhost(c.arguments);
