@@ -6,22 +6,18 @@
 #include <map>
 #include <regex>
 
-#include "standin/files.h"
+#include "standin/base/files.h"
 #include "standin/io/image_output.h"
-#include "standin/motion.h"
-#include "standin/records.h"
+#include "standin/module/records.h"
+#include "standin/scene/motion.h"
 
 namespace {
 // What a class's servers are called in messages.
 std::string KindOf(const std::string &className) {
-    static const std::map<std::string, std::string> kinds = {
-        {"ShaderHandler", "shader"},
-        {"ImageFilterHandler", "image filter"},
-        {"ItemMotionHandler", "item motion handler"},
-        {"ObjReplacementHandler", "object replacement handler"},
-        {"LayoutGeneric", "generic command"}};
-    const auto found = kinds.find(className);
-    return found != kinds.end() ? found->second : className + " server";
+    if (const auto handlerClass = HandlerClassNamed(className)) {
+        return HandlerClassNames[static_cast<std::size_t>(*handlerClass)].servers;
+    }
+    return className == GenericClass ? "generic command" : className + " server";
 }
 
 std::string Lower(std::string text) {
@@ -59,23 +55,26 @@ void CheckSceneServers(const LoadedModule &module, const Scene &scene) {
     };
     for (std::int32_t kind : {ItemKindObject, ItemKindLight, ItemKindCamera}) {
         for (const SceneItem &item : scene.Items(kind)) {
-            for (const ServerUse &use : item.motionHandlers) check("ItemMotionHandler", use);
-            if (item.replacement) check("ObjReplacementHandler", *item.replacement);
+            for (const ServerUse &use : item.motionHandlers)
+                check(ClassName(HandlerClass::ItemMotion), use);
+            if (item.replacement) check(ClassName(HandlerClass::ObjReplacement), *item.replacement);
             for (const SurfaceSettings &surface : item.surfaces) {
-                for (const ServerUse &use : surface.shaders) check("ShaderHandler", use);
+                for (const ServerUse &use : surface.shaders)
+                    check(ClassName(HandlerClass::Shader), use);
             }
         }
     }
-    for (const ServerUse &use : scene.filters) check("ImageFilterHandler", use);
+    for (const ServerUse &use : scene.filters) check(ClassName(HandlerClass::ImageFilter), use);
 }
 }  // namespace
 
-std::vector<FilterStep> SceneFilterSteps(const Session &session) {
-    const Scene &scene = session.host->scene;
+std::vector<FilterStep> SceneFilterSteps(const HostSession &session) {
+    const Scene &scene = session.host().scene;
     std::vector<FilterStep> steps;
     for (const ServerUse &use : scene.filters) {
         steps.push_back(
-            {&RequireSceneRow(session.module, scene, "ImageFilterHandler", use), use.records});
+            {&RequireSceneRow(session.module(), scene, ClassName(HandlerClass::ImageFilter), use),
+             use.records});
     }
     return steps;
 }
@@ -190,20 +189,21 @@ void RequireToolSuccess(const std::string &server, std::int32_t status, const Ho
     }
 }
 
-Session OpenSession(const GlobalOptions &options, const std::string &scenePath) {
+HostSession OpenSession(const GlobalOptions &options, const std::string &scenePath) {
     Scene scene = scenePath.empty() ? Scene() : Scene::Load(scenePath);
-    Session session{
-        LoadedModule::Open(options.modulePath.empty() ? DefaultModulePath() : options.modulePath),
-        std::make_unique<HostContext>(std::move(scene))};
-    CheckSceneServers(session.module, session.host->scene);
-    session.host->fileChoices = options.choose;
+    LoadedModule module =
+        LoadedModule::Open(options.modulePath.empty() ? DefaultModulePath() : options.modulePath);
+    CheckSceneServers(module, scene);
     for (const std::string &service : options.without) {
-        if (!session.host->Withdraw(service)) {
-            std::string known;
-            for (const std::string &name : HostContext::ServiceNames()) known += "\n  " + name;
-            throw UsageError("--without: unknown service \"" + service + "\"; services:" + known);
-        }
+        const std::vector<std::string> &names = HostContext::ServiceNames();
+        if (std::find(names.begin(), names.end(), service) != names.end()) continue;
+        std::string known;
+        for (const std::string &name : names) known += "\n  " + name;
+        throw UsageError("--without: unknown service \"" + service + "\"; services:" + known);
     }
+    HostSession session(std::move(module), std::move(scene), options.activationVersion,
+                        options.without);
+    session.host().fileChoices = options.choose;
     return session;
 }
 
@@ -299,72 +299,6 @@ std::vector<std::string> RecordsFromText(const std::vector<std::string> &texts) 
     return records;
 }
 
-nlohmann::json RecordsJson(const std::vector<std::string> &records) {
-    nlohmann::json texts = nlohmann::json::array();
-    for (const std::string &record : records) texts.push_back(BytesAsText(record));
-    return texts;
-}
-
 std::string PrintedJson(const nlohmann::json &value, int indent) {
     return value.dump(indent, ' ', true);
-}
-
-nlohmann::json ControlValueJson(const Scene &scene, const ControlState &c) {
-    using nlohmann::json;
-    switch (c.kind) {
-        case ControlKind::Float: return c.number;
-        case ControlKind::Rgb: return json::array({c.rgb[0], c.rgb[1], c.rgb[2]});
-        case ControlKind::Edit: return BytesAsText(c.text);
-        case ControlKind::ItemList: {
-            const SceneItem *item = scene.Find(static_cast<ItemId>(c.integer));
-            return item ? json(item->name) : json(nullptr);
-        }
-        case ControlKind::Text: return RecordsJson(c.lines);
-        case ControlKind::Button:
-        case ControlKind::Area: return nullptr;
-        default: return c.integer;
-    }
-}
-
-nlohmann::json ControlsJson(const Scene &scene, const PanelState &panel) {
-    nlohmann::json controls = nlohmann::json::array();
-    for (const auto &c : panel.controls) {
-        controls.push_back({{"type", c->type},
-                            {"label", BytesAsText(c->label)},
-                            {"x", c->x},
-                            {"y", c->y},
-                            {"value", ControlValueJson(scene, *c)}});
-    }
-    return controls;
-}
-
-nlohmann::json MessagesJson(const HostContext &host) {
-    nlohmann::json messages = nlohmann::json::array();
-    for (const HostMessage &m : host.messages) {
-        messages.push_back({{"kind", m.kind}, {"lines", RecordsJson(m.lines)}});
-    }
-    return messages;
-}
-
-std::int32_t RunGenericAt(const LoadedModule &module, HostContext &host, const ServerRow &row,
-                          std::int32_t frame, std::int32_t activationVersion) {
-    SceneAnimation animation(module, host, activationVersion);
-    animation.Evaluate(frame);
-    std::int32_t evaluated = frame;
-    bool evaluating = false;
-    host.motionAt = [&](double time) {
-        const double at = std::round(time * host.scene.settings.framesPerSecond);
-        if (evaluating || !(std::fabs(at) < 2147483647.0) || at == evaluated) return;
-        evaluating = true;
-        const double current = host.time;
-        evaluated = static_cast<std::int32_t>(at);
-        animation.Evaluate(evaluated);
-        host.time = current;
-        evaluating = false;
-    };
-    const std::int32_t version = activationVersion ? activationVersion : 3;
-    const std::int32_t status = row.activate(version, HostContext::Global, nullptr, nullptr);
-    // The animation and the frame it tracks end here.
-    host.motionAt = nullptr;
-    return status;
 }

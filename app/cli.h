@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "standin/filter_stack.h"
-#include "standin/host.h"
-#include "standin/module_loader.h"
-#include "standin/panels.h"
-#include "standin/user_error.h"
+#include "standin/base/user_error.h"
+#include "standin/frames/filter_stack.h"
+#include "standin/module/module_loader.h"
+#include "standin/panels/panel_json.h"
+#include "standin/panels/panels.h"
+#include "standin/services/host.h"
+#include "standin/services/host_session.h"
 
 // A user error: printed as one line, exit status 2.
 struct UsageError : UserError {
@@ -49,24 +51,13 @@ struct GlobalOptions {
     std::vector<std::string> choose;  // "File Request" answers, in order
 };
 
-// What a command runs against: the module and a host over the scene.
-struct Session {
-    LoadedModule module;
-    std::unique_ptr<HostContext> host;
-};
-
-// Loads the module and the scene ("" for the empty scene) and withdraws the services named.
-Session OpenSession(const GlobalOptions &options, const std::string &scenePath);
-
-// Runs the generic command of row to its end over host's scene as it stands at frame, motion
-// handlers included; a tool that reads items at another time (the distance slider) sees that
-// frame's motion. Returns the command's status. The host's panel script plays its panels.
-std::int32_t RunGenericAt(const LoadedModule &module, HostContext &host, const ServerRow &row,
-                          std::int32_t frame, std::int32_t activationVersion);
+// The session a command runs in: loads the module and the scene ("" for the empty scene),
+// withdraws the services named and answers file requests with --choose.
+HostSession OpenSession(const GlobalOptions &options, const std::string &scenePath);
 
 // The scene's image filters in order, each with its row and records; a UsageError naming the
 // place in the scene file for a server that is not an image filter.
-std::vector<FilterStep> SceneFilterSteps(const Session &session);
+std::vector<FilterStep> SceneFilterSteps(const HostSession &session);
 
 // The row of the server in the class, or one UsageError line naming the place (an option or a
 // scene's key): the server is not of that kind, or unknown (with the close names).
@@ -97,18 +88,9 @@ std::vector<PanelAction> ScriptActions(const CLI::App &command);
 // The --record texts as record bytes (each character U+0001 to U+00FF one byte), or a
 // UsageError naming the record.
 std::vector<std::string> RecordsFromText(const std::vector<std::string> &texts);
-// Records as printed: each byte as the character of the same code point.
-nlohmann::json RecordsJson(const std::vector<std::string> &records);
 // JSON as glimmerhost prints it: characters beyond ASCII escaped (\u00ff), so that any bytes
 // the module handed over print losslessly.
 std::string PrintedJson(const nlohmann::json &value, int indent = 2);
-
-// A control's value as the user sees it (an item list by the item's name).
-nlohmann::json ControlValueJson(const Scene &scene, const ControlState &control);
-// The panel's controls: type, label, x, y and value each.
-nlohmann::json ControlsJson(const Scene &scene, const PanelState &panel);
-// What "Info Messages" showed: kind and lines each.
-nlohmann::json MessagesJson(const HostContext &host);
 
 // Each command adds itself to the program.
 void AddServersCommand(CLI::App &app, const GlobalOptions &options);

@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "app/cli.h"
-#include "standin/user_error.h"
+#include "standin/base/user_error.h"
 
 namespace {
 constexpr char Version[] = "glimmerhost 1.0";

@@ -7,9 +7,9 @@
 
 #include "bench/repeated_frame_jobs.h"
 #include "common/filter_rows.h"
-#include "standin/frames.h"
-#include "standin/handler.h"
-#include "standin/host.h"
+#include "standin/frames/frames.h"
+#include "standin/module/handler.h"
+#include "standin/services/host.h"
 
 extern "C" ModuleHeader _mod_descrip;
 

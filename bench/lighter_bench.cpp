@@ -2,9 +2,9 @@
 // drawing, driven through the handler record and the panel as the host drives them.
 #include <benchmark/benchmark.h>
 
-#include "standin/handler.h"
-#include "standin/host.h"
-#include "standin/panels.h"
+#include "standin/module/handler.h"
+#include "standin/panels/panels.h"
+#include "standin/services/host.h"
 
 extern "C" ModuleHeader _mod_descrip;
 

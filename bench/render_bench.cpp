@@ -3,7 +3,7 @@
 // the same triangles and the same rays.
 #include <benchmark/benchmark.h>
 
-#include "standin/renderer.h"
+#include "standin/render/renderer.h"
 
 extern "C" ModuleHeader _mod_descrip;
 

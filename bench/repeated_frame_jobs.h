@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "standin/frames.h"
+#include "standin/frames/frames.h"
 
 class RepeatedFrameJobs {
 public:

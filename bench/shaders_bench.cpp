@@ -1,8 +1,8 @@
 // Per-sample cost of the shaders, driven through their handler records as a render does.
 #include <benchmark/benchmark.h>
 
-#include "standin/handler.h"
-#include "standin/host.h"
+#include "standin/module/handler.h"
+#include "standin/services/host.h"
 
 extern "C" ModuleHeader _mod_descrip;
 

@@ -2,8 +2,8 @@
 // cast ray is the shader's own (plus the host's item lookups it makes per sample).
 #include <benchmark/benchmark.h>
 
-#include "standin/handler.h"
-#include "standin/host.h"
+#include "standin/module/handler.h"
+#include "standin/services/host.h"
 
 extern "C" ModuleHeader _mod_descrip;
 

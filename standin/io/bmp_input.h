@@ -1,7 +1,7 @@
 // DecodeBmp: a Windows bitmap (BMP) file's bytes read into a frame, exactly and within bounds.
 #pragma once
 
-#include "standin/frames.h"
+#include "standin/frames/frames.h"
 #include "standin/io/image_bytes.h"
 
 // Reads the BMP file that file holds whole into a frame of its size, every byte of it set.

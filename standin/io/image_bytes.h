@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "standin/user_error.h"
+#include "standin/base/user_error.h"
 
 struct ImageError : UserError {
     using UserError::UserError;

@@ -8,12 +8,12 @@
 #include <string>
 #include <thread>
 
-#include "standin/frames.h"
-#include "standin/helper_thread.h"
+#include "standin/frames/frames.h"
+#include "standin/frames/helper_thread.h"
+#include "standin/frames/row_gate.h"
 #include "standin/io/image_bytes.h"
 #include "standin/io/input_file.h"
 #include "standin/io/tga_input.h"
-#include "standin/row_gate.h"
 
 // An image file read into a frame by channel. An uncompressed 24- or 32-bit TGA is read on a
 // thread of its own, rows from the top, while the caller goes on with the rows read so far;

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "standin/check.h"
-#include "standin/helper_thread.h"
+#include "standin/base/check.h"
+#include "standin/frames/helper_thread.h"
 
 namespace {
 // Files are written through a buffer of about this many bytes, whole rows at a time.
@@ -61,6 +61,7 @@ public:
 
     // Rows first ... first + count - 1 of frame (count at most chunkRows) into the chunk.
     void Pack(const PlanarFrame &frame, std::int32_t first, std::int32_t count) {
+        CHECK(count >= 0 && count <= chunkRows_);
         for (std::int32_t r = 0; r < count; ++r) {
             // TGA rows go from the bottom: the chunk holds them in the file's order.
             const std::int32_t y = isPng_ ? first + r : first + count - 1 - r;
@@ -71,6 +72,7 @@ public:
 
     // The chunk packed for those rows into the file. False when it cannot be written.
     bool Put(std::int32_t first, std::int32_t count) {
+        CHECK(count >= 0 && count <= chunkRows_);
         return isPng_ ? PutPng(first, count) : PutTga(first, count);
     }
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <thread>
 
-#include "standin/frames.h"
+#include "standin/frames/frames.h"
+#include "standin/frames/row_gate.h"
 #include "standin/io/image_bytes.h"
 #include "standin/io/output_file.h"
-#include "standin/row_gate.h"
 
 class RowEncoder;
 

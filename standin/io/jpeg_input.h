@@ -1,7 +1,7 @@
 // JPEG files in, decoded by libjpeg-turbo to 8-bit RGB with alpha 255.
 #pragma once
 
-#include "standin/frames.h"
+#include "standin/frames/frames.h"
 #include "standin/io/image_bytes.h"
 
 // Whether the bytes start with a JPEG start-of-image marker.

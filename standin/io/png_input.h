@@ -1,7 +1,7 @@
 // PNG files in: every chunk's length and CRC checked, then decoded by libspng to 8-bit RGBA.
 #pragma once
 
-#include "standin/frames.h"
+#include "standin/frames/frames.h"
 #include "standin/io/image_bytes.h"
 
 // Whether the bytes start as a PNG file does (the letters "PNG" after the first byte: a file

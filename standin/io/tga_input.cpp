@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+#include "standin/base/check.h"
+
 namespace {
 constexpr std::uint64_t HeaderBytes = 18;
 // The 2.0 footer: the extension area's offset, the developer area's, then this signature.
@@ -221,6 +223,7 @@ bool ReadPlainTgaRows(const InputFile &file, const TgaLayout &tga, std::int32_t 
     // Rows stored from the bottom come in reverse order.
     const std::int32_t firstStored = tga.topDown ? first : tga.height - first - count;
     const std::size_t rowBytes = static_cast<std::size_t>(tga.width) * tga.bytesPerPixel();
+    CHECK(count >= 0 && chunk.size() >= rowBytes * static_cast<std::size_t>(count));
     if (!file.ReadAt(tga.pixelsStart + std::uint64_t(firstStored) * rowBytes,
                      rowBytes * static_cast<std::size_t>(count), chunk.data())) {
         return false;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "standin/frames.h"
+#include "standin/frames/frames.h"
 #include "standin/io/image_bytes.h"
 #include "standin/io/input_file.h"
 

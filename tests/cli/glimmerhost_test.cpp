@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/cli_test.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 using nlohmann::json;
 

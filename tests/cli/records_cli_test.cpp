@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/cli_test.h"
-#include "standin/records.h"
-#include "test_host.h"
+#include "standin/module/records.h"
+#include "support/test_host.h"
 
 using nlohmann::json;
 

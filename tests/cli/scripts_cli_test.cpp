@@ -9,7 +9,7 @@
 #include "cli/cli_test.h"
 #include "standin/io/image_input.h"
 #include "standin/io/image_output.h"
-#include "standin/panels.h"
+#include "standin/panels/panels.h"
 
 using nlohmann::json;
 

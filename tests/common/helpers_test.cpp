@@ -3,8 +3,8 @@
 #include "common/filter_rows.h"
 #include "common/item_lookup.h"
 #include "common/panel_controls.h"
-#include "standin/frames.h"
-#include "test_host.h"
+#include "standin/frames/frames.h"
+#include "support/test_host.h"
 
 namespace {
 Scene TwoBoxes() {

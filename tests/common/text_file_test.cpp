@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "file_size_limit.h"
+#include "support/file_size_limit.h"
 
 namespace {
 std::string Bytes(const std::string &path) {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "filter_test_host.h"
-#include "standin/records.h"
+#include "standin/module/records.h"
 
 namespace {
 constexpr char Server[] = "Glimmerkit_Brightness/Contrast";

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "standin/frames.h"
-#include "test_host.h"
+#include "standin/frames/frames.h"
+#include "support/test_host.h"
 
 using Rgba = std::array<std::uint8_t, 4>;
 

@@ -4,7 +4,7 @@
 
 #include "common/memory.h"
 #include "filter_test_host.h"
-#include "standin/records.h"
+#include "standin/module/records.h"
 
 namespace {
 constexpr char Server[] = "Glimmerkit_VideoNoise";

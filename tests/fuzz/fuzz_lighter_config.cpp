@@ -3,7 +3,7 @@
 #include "common/text_file.h"
 #include "fuzz_support.h"
 #include "shaders/lighter.h"
-#include "standin/handler.h"
+#include "standin/module/handler.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     static ScratchFile file("config.ltr");

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <string>
 
-#include "standin/host.h"
-#include "standin/module_loader.h"
+#include "standin/module/module_loader.h"
+#include "standin/services/host.h"
 
 extern "C" ModuleHeader _mod_descrip;
 

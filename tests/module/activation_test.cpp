@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "shaders/fresnel.h"
-#include "test_host.h"
+#include "support/test_host.h"
 
 namespace {
 class Activation : public HostTest {};

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "common/memory.h"
-#include "handler_cycle.h"
-#include "test_host.h"
+#include "support/handler_cycle.h"
+#include "support/test_host.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define GLIMMER_LEAK_CHECK 1

@@ -8,8 +8,8 @@
 #include <iterator>
 #include <set>
 
-#include "handler_cycle.h"
-#include "test_host.h"
+#include "support/handler_cycle.h"
+#include "support/test_host.h"
 
 namespace fs = std::filesystem;
 

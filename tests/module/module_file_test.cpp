@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "standin/module_loader.h"
+#include "standin/module/module_loader.h"
 
 namespace {
 std::string Fixture(const char *name) { return std::string(GLIMMER_FIXTURE_DIR) + "/" + name; }

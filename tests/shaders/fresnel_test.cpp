@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "shade_once.h"
-#include "standin/records.h"
-#include "test_host.h"
+#include "standin/module/records.h"
+#include "support/shade_once.h"
+#include "support/test_host.h"
 
 namespace {
 class Fresnel : public HostTest {

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "ray_recorder.h"
-#include "shade_once.h"
-#include "standin/records.h"
-#include "test_host.h"
+#include "standin/module/records.h"
+#include "support/shade_once.h"
+#include "support/test_host.h"
 
 namespace {
 constexpr char Server[] = "Glimmerkit_FTSView";

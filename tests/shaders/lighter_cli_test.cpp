@@ -18,7 +18,7 @@
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
 
-#include "standin/panels.h"
+#include "standin/panels/panels.h"
 
 namespace {
 

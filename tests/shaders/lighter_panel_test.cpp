@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "test_host.h"
+#include "support/test_host.h"
 
 namespace {
 

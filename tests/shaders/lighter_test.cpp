@@ -7,10 +7,10 @@
 
 #include "common/memory.h"
 #include "common/number_format.h"
-#include "shade_once.h"
-#include "standin/records.h"
-#include "standin/shading.h"
-#include "test_host.h"
+#include "standin/module/records.h"
+#include "standin/module/shading.h"
+#include "support/shade_once.h"
+#include "support/test_host.h"
 
 namespace {
 

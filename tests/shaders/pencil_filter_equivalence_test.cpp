@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "pencil_filter_reference.h"
-#include "standin/frames.h"
-#include "test_host.h"
+#include "standin/frames/frames.h"
+#include "support/test_host.h"
 
 namespace {
 constexpr std::int32_t Width = 300;  // rows span more than one of the pass's chunks

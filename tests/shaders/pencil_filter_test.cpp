@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "shaders/pencil_scratch.h"
-#include "standin/frames.h"
-#include "standin/records.h"
-#include "test_host.h"
+#include "standin/frames/frames.h"
+#include "standin/module/records.h"
+#include "support/test_host.h"
 
 namespace {
 // A record as the surface pass leaves it with its defaults (black lines, no ambient).

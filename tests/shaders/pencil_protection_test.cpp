@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "shaders/pencil_scratch.h"
-#include "standin/frame_runner.h"
-#include "test_host.h"
+#include "support/frame_runner.h"
+#include "support/test_host.h"
 
 namespace {
 constexpr char SmallScene[] =

@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <cstring>
 
-#include "shade_once.h"
 #include "shaders/pencil_scratch.h"
-#include "standin/records.h"
-#include "test_host.h"
+#include "standin/module/records.h"
+#include "support/shade_once.h"
+#include "support/test_host.h"
 
 namespace {
 // A 4 x 3 frame with one object.

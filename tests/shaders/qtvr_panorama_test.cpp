@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "ray_recorder.h"
-#include "shade_once.h"
-#include "test_host.h"
+#include "support/shade_once.h"
+#include "support/test_host.h"
 
 namespace {
 class QTVRPanorama : public HostTest {

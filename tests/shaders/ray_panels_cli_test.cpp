@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "standin/panels.h"
+#include "standin/panels/panels.h"
 
 using nlohmann::json;
 

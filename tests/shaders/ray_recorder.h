@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
-#include "standin/host.h"
-#include "standin/vector_math.h"
+#include "standin/base/vector_math.h"
+#include "standin/services/host.h"
 
 struct RecordedRay {
     std::array<double, 3> start;

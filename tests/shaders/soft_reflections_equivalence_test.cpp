@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "soft_reflections_reference.h"
-#include "test_host.h"
+#include "support/test_host.h"
 
 namespace {
 struct CastRay {

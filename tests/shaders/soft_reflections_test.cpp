@@ -7,9 +7,9 @@
 #include "common/memory.h"
 #include "common/random_wave.h"
 #include "ray_recorder.h"
-#include "shade_once.h"
-#include "standin/records.h"
-#include "test_host.h"
+#include "standin/module/records.h"
+#include "support/shade_once.h"
+#include "support/test_host.h"
 
 namespace {
 constexpr char Server[] = "Glimmerkit_SoftReflections";

@@ -20,8 +20,8 @@
 #include <sstream>
 #include <thread>
 
-#include "standin/scene.h"
-#include "temp_folder.h"
+#include "standin/scene/scene.h"
+#include "support/temp_folder.h"
 
 extern char **environ;
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "test_host.h"
+#include "support/test_host.h"
 
 namespace {
 namespace fs = std::filesystem;

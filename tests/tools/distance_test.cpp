@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "test_host.h"
+#include "support/test_host.h"
 
 namespace {
 class Distance : public HostTest {

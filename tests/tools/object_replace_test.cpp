@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/memory.h"
-#include "test_host.h"
+#include "support/test_host.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "standin/motion.h"
-#include "test_host.h"
+#include "standin/scene/motion.h"
+#include "support/test_host.h"
 
 namespace {
 

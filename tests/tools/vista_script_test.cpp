@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "file_size_limit.h"
-#include "test_host.h"
+#include "support/file_size_limit.h"
+#include "support/test_host.h"
 
 namespace {
 namespace fs = std::filesystem;

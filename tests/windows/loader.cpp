@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "host/module.h"
-#include "standin/frames.h"
-#include "standin/module_loader.h"
-#include "standin/records.h"
+#include "standin/frames/frames.h"
+#include "standin/module/module_loader.h"
+#include "standin/module/records.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "standin/frames.h"
+#include "standin/frames/frames.h"
 
 namespace {
 using Bytes = std::vector<std::uint8_t>;

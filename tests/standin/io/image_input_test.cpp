@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace {
 const std::string Data = GLIMMER_TEST_DATA;

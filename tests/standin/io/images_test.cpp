@@ -9,7 +9,7 @@
 
 #include "standin/io/image_input.h"
 #include "standin/io/image_output.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 

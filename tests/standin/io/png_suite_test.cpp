@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "standin/frames.h"
+#include "standin/frames/frames.h"
 #include "standin/io/image_bytes.h"
 #include "standin/io/image_input.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 

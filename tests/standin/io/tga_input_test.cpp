@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "standin/io/image_input.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace {
 using Bytes = std::vector<std::uint8_t>;

@@ -1,0 +1,113 @@
+// glimmerhost render: ray-traced frames of a scene, shaded through the module's shaders and
+// finished by the scene's image filters, written as PNG or TGA.
+#include <cstdio>
+#include <iostream>
+#include <regex>
+
+#include "app/cli.h"
+#include "standin/frames/filter_stack.h"
+#include "standin/frames/progress_bar.h"
+#include "standin/io/image_output.h"
+#include "standin/render/renderer.h"
+
+namespace {
+struct RenderCommandOptions {
+    std::string scene, output, frame, frames, size, camera;
+    int antialias = 1;
+    bool quiet = false;
+};
+
+// The overrides of the scene's image size and camera, for a preview without editing it.
+void ApplyOverrides(const RenderCommandOptions &opts, Scene &scene, RenderOptions &render) {
+    if (!opts.size.empty()) {
+        static const std::regex size(R"(^(\d{1,5})x(\d{1,5})$)");
+        std::smatch match;
+        const bool ok = std::regex_match(opts.size, match, size) && std::stoi(match[1]) >= 1 &&
+                        std::stoi(match[1]) <= 16384 && std::stoi(match[2]) >= 1 &&
+                        std::stoi(match[2]) <= 16384;
+        if (!ok) {
+            throw UsageError("--size \"" + opts.size +
+                             "\": expected WIDTHxHEIGHT, 1 to 16384 pixels each way");
+        }
+        scene.settings.width = std::stoi(match[1]);
+        scene.settings.height = std::stoi(match[2]);
+    }
+    if (!opts.camera.empty()) {
+        const SceneItem *camera = scene.FindByName(ItemKindCamera, opts.camera);
+        if (!camera) {
+            std::vector<std::string> names;
+            for (const SceneItem &item : scene.Items(ItemKindCamera)) names.push_back(item.name);
+            std::string known;
+            for (const std::string &name : names) known += (known.empty() ? "" : ", ") + name;
+            throw UsageError("--camera: the scene has no camera \"" + opts.camera + "\"" +
+                             CloseNamesHint(opts.camera, names, " (its cameras: " + known + ")"));
+        }
+        render.camera = camera->id;
+    }
+}
+
+// OUT with %04d (or another %0Nd) replaced by the frame number.
+std::string FramePath(const std::string &pattern, std::int32_t frame) {
+    static const std::regex number(R"(%0?(\d?)d)");
+    std::smatch match;
+    if (!std::regex_search(pattern, match, number)) return pattern;
+    char digits[32];
+    const int width = match[1].matched && !match[1].str().empty() ? std::stoi(match[1].str()) : 0;
+    std::snprintf(digits, sizeof digits, "%0*d", width, frame);
+    return match.prefix().str() + digits + match.suffix().str();
+}
+
+void RunRender(const GlobalOptions &options, const RenderCommandOptions &opts) {
+    HostSession session = OpenSession(options, opts.scene);
+    session.host().quietMessages = opts.quiet;
+    RenderOptions renderOptions;
+    renderOptions.antialias = opts.antialias;
+    ApplyOverrides(opts, session.host().scene, renderOptions);
+    const SceneSettings &settings = session.host().scene.settings;
+    std::int32_t first = settings.firstFrame, last = settings.lastFrame;
+    if (!opts.frame.empty()) first = last = ParseFrameNumber(opts.frame, "--frame");
+    if (!opts.frames.empty()) ParseFrameRange(opts.frames, first, last);
+    if (last > first && FramePath(opts.output, 0) == FramePath(opts.output, 1)) {
+        throw UsageError("-o " + opts.output + ": several frames need %04d in the file name");
+    }
+    RequireOutputImage(FramePath(opts.output, first));
+    const std::vector<FilterStep> filters = SceneFilterSteps(session);
+
+    Renderer renderer(session.module(), session.host(), renderOptions);
+    const bool showProgress = !opts.quiet && ProgressBar::StandardErrorIsTerminal();
+    // Counted in 64 bits: the last frame may be the largest 32-bit number.
+    for (std::int64_t each = first; each <= last; ++each) {
+        const auto frame = static_cast<std::int32_t>(each);
+        ProgressBar bar(std::cerr, "frame " + std::to_string(frame), showProgress);
+        renderer.onRow = [&bar](int row, int rows) {
+            bar.Update(static_cast<std::uint64_t>(row), static_cast<std::uint32_t>(rows));
+        };
+        Frame image = renderer.RenderFrame(frame);
+        const double time = frame / settings.framesPerSecond;
+        if (!filters.empty())
+            image = ApplyFilters(session.module(), filters, image, time, options.activationVersion);
+        const std::string path = FramePath(opts.output, frame);
+        WriteImage(image, path);
+        if (!opts.quiet) std::cout << path << "\n";
+    }
+}
+}  // namespace
+
+void AddRenderCommand(CLI::App &app, const GlobalOptions &options) {
+    auto opts = std::make_shared<RenderCommandOptions>();
+    CLI::App *command = app.add_subcommand("render", "Render frames of a scene to PNG or TGA");
+    command->add_option("scene", opts->scene, "Scene file (JSON)")->required();
+    command
+        ->add_option("-o,--output", opts->output, "Output image; %04d stands for the frame number")
+        ->required();
+    auto *frame = command->add_option("--frame", opts->frame, "Render this frame only");
+    command->add_option("--frames", opts->frames, "Render frames A to B (each as --frame takes it)")
+        ->excludes(frame);
+    command->add_option("--aa", opts->antialias, "N x N samples per pixel")
+        ->check(CLI::Range(1, 16));
+    command->add_option("--size", opts->size, "Image size WIDTHxHEIGHT instead of the scene's");
+    command->add_option("--camera", opts->camera, "Render from this camera (default: the first)");
+    command->add_flag("--quiet", opts->quiet,
+                      "No progress bar, no messages and no list of the files written");
+    command->callback([&options, opts] { RunRender(options, *opts); });
+}

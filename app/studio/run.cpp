@@ -1,0 +1,37 @@
+// The studio's run in glimmerhost-studio: the web server until Ctrl-C or SIGTERM.
+#include <pthread.h>
+
+#include <atomic>
+#include <csignal>
+#include <iostream>
+#include <thread>
+
+#include "app/studio/launch.h"
+#include "app/studio/server.h"
+
+void RunStudio(const GlobalOptions &options, const std::string &scene, int port) {
+    StudioServer server(options, scene, StudioWebFolder());
+    const int bound = server.Bind(port);
+
+    // Ctrl-C and SIGTERM stop the server from a thread of their own; the server's threads,
+    // started after this, leave the signals to it.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::atomic<bool> signalled{false};
+    std::thread waiter([&] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        signalled = true;
+        server.Stop();
+    });
+
+    std::cout << "glimmerhost studio: " << scene << " at http://127.0.0.1:" << bound
+              << "/ (Ctrl-C stops)" << std::endl;
+    server.Run();
+    // Serving ended without a signal: wake the waiter so that it can be joined.
+    if (!signalled) pthread_kill(waiter.native_handle(), SIGTERM);
+    waiter.join();
+}

@@ -1,0 +1,265 @@
+#include "app/studio/scene.h"
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+
+#include "app/cli.h"
+#include "standin/base/files.h"
+#include "standin/module/handler.h"
+#include "standin/module/records.h"
+
+using nlohmann::ordered_json;
+
+namespace {
+// The item kinds by the scene file's list names, in the file's order of lists.
+const std::pair<const char *, std::int32_t> ItemLists[] = {
+    {"objects", ItemKindObject}, {"lights", ItemKindLight}, {"cameras", ItemKindCamera}};
+
+std::int32_t KindOfList(const std::string &list) {
+    for (const auto &[name, kind] : ItemLists) {
+        if (list == name) return kind;
+    }
+    return ItemKindObject;
+}
+
+std::size_t Index(const std::string &digits, std::size_t size, const std::string &place) {
+    const std::size_t index = digits.size() > 6 ? size : std::stoul(digits);
+    if (index >= size) throw StudioError(404, "the scene has nothing at \"" + place + "\"");
+    return index;
+}
+
+ordered_json RecordsText(const std::vector<std::string> &records) {
+    ordered_json texts = ordered_json::array();
+    for (const std::string &record : records) texts.push_back(BytesAsText(record));
+    return texts;
+}
+}  // namespace
+
+StudioScene::StudioScene(std::string path, Scene scene)
+    : path_(std::move(path)), scene_(std::move(scene)) {
+    // Scene::Load has checked the file; only its JSON, in key order, is wanted here.
+    document_ = ordered_json::parse(ReadWholeFile(path_), nullptr, true, true);
+}
+
+StudioScene::Located StudioScene::Locate(const std::string &stack, bool create) {
+    static const std::regex pattern(
+        R"(^/(?:(filters)|(objects|lights|cameras)/(\d+)/motion|objects/(\d+)/surfaces/(\d+)/shaders|objects/(\d+)/(replacement))$)");
+    std::smatch match;
+    if (!std::regex_match(stack, match, pattern)) {
+        throw StudioError(400, "\"" + stack + "\" names no tool stack of the scene");
+    }
+    // The JSON array (or object) under key, made when asked for.
+    const auto member = [create](ordered_json &parent, const char *key) -> ordered_json * {
+        if (!parent.contains(key)) {
+            if (!create) return nullptr;
+            parent[key] = ordered_json::array();
+        }
+        return &parent[key];
+    };
+    Located found;
+    if (match[1].matched) {
+        found.handlerClass = ClassName(HandlerClass::ImageFilter);
+        found.uses = &scene_.filters;
+        found.json = member(document_, "filters");
+        found.where = "filters";
+        return found;
+    }
+    const std::string list = match[2].matched ? match[2].str() : "objects";
+    const std::string digits = match[3].matched   ? match[3].str()
+                               : match[4].matched ? match[4].str()
+                                                  : match[6].str();
+    const std::int32_t kind = KindOfList(list);
+    const std::size_t i = Index(digits, scene_.Items(kind).size(), stack);
+    SceneItem &item = *scene_.Find(scene_.Items(kind)[i].id);
+    ordered_json &itemJson = document_[list][i];
+    const std::string where = list + "[" + std::to_string(i) + "]";
+    if (match[2].matched) {
+        found.handlerClass = ClassName(HandlerClass::ItemMotion);
+        found.uses = &item.motionHandlers;
+        found.json = member(itemJson, "motion");
+        found.where = where + ".motion";
+    } else if (match[5].matched) {
+        const std::size_t j = Index(match[5].str(), item.surfaces.size(), stack);
+        found.handlerClass = ClassName(HandlerClass::Shader);
+        found.uses = &item.surfaces[j].shaders;
+        found.json = member(itemJson["surfaces"][j], "shaders");
+        found.where = where + ".surfaces[" + std::to_string(j) + "].shaders";
+    } else {
+        found.handlerClass = ClassName(HandlerClass::ObjReplacement);
+        found.single = &item.replacement;
+        found.json = &itemJson;
+        found.where = where + ".replacement";
+    }
+    return found;
+}
+
+ToolPlace StudioScene::Tool(const std::string &place) {
+    static const std::regex indexed(R"(^(.*)/(\d+)$)");
+    std::smatch match;
+    if (std::regex_match(place, match, indexed)) {
+        const Located stack = Locate(match[1].str(), false);
+        if (!stack.uses) throw StudioError(400, "\"" + place + "\" names no tool of the scene");
+        const std::size_t k = Index(match[2].str(), stack.uses->size(), place);
+        return {stack.handlerClass, &(*stack.uses)[k]};
+    }
+    const Located slot = Locate(place, false);
+    if (!slot.single) throw StudioError(400, "\"" + place + "\" is a stack, not one tool");
+    if (!*slot.single) throw StudioError(404, "the scene has nothing at \"" + place + "\"");
+    return {slot.handlerClass, &**slot.single};
+}
+
+void StudioScene::SetRecords(const std::string &place, const std::vector<std::string> &records) {
+    static const std::regex indexed(R"(^(.*)/(\d+)$)");
+    Tool(place).use->records = records;
+    std::smatch match;
+    if (std::regex_match(place, match, indexed)) {
+        const Located stack = Locate(match[1].str(), false);
+        (*stack.json)[std::stoul(match[2].str())]["records"] = RecordsText(records);
+    } else {
+        (*Locate(place, false).json)["replacement"]["records"] = RecordsText(records);
+    }
+}
+
+std::string StudioScene::Add(const LoadedModule &module, const std::string &stack,
+                             const std::string &server) {
+    Located found = Locate(stack, true);
+    try {
+        RequireRow(module, found.handlerClass, server, "server");
+    } catch (const UsageError &e) {
+        throw StudioError(400, e.what());
+    }
+    ServerUse use{server, {}, found.where};
+    if (found.single) {
+        if (*found.single) throw StudioError(409, "the object has a replacement handler already");
+        *found.single = use;
+        (*found.json)["replacement"] = ordered_json{{"server", server}};
+        return stack;
+    }
+    use.where += "[" + std::to_string(found.uses->size()) + "]";
+    found.uses->push_back(use);
+    found.json->push_back(ordered_json{{"server", server}});
+    return stack + "/" + std::to_string(found.uses->size() - 1);
+}
+
+void StudioScene::Remove(const std::string &place) {
+    static const std::regex indexed(R"(^(.*)/(\d+)$)");
+    Tool(place);  // the tool must be there
+    std::smatch match;
+    if (!std::regex_match(place, match, indexed)) {
+        Located slot = Locate(place, false);
+        slot.single->reset();
+        slot.json->erase("replacement");
+        return;
+    }
+    Located stack = Locate(match[1].str(), false);
+    const std::size_t k = std::stoul(match[2].str());
+    stack.uses->erase(stack.uses->begin() + static_cast<std::ptrdiff_t>(k));
+    stack.json->erase(k);
+    // The tools after it move up one place; their names in messages follow.
+    for (std::size_t i = k; i < stack.uses->size(); ++i) {
+        (*stack.uses)[i].where = stack.where + "[" + std::to_string(i) + "]";
+    }
+}
+
+std::string StudioScene::Save(const std::string &fileName) {
+    std::string target = path_;
+    if (!fileName.empty()) {
+        // A bare file name: nothing is written outside the scene's folder.
+        static const std::regex bareName(R"(^[^/\\]+\.json$)");
+        if (!std::regex_match(fileName, bareName) || fileName.rfind("..", 0) == 0) {
+            throw StudioError(403, "\"" + fileName +
+                                       "\": save as takes a file name in the scene's folder, "
+                                       "ending in .json");
+        }
+        target = FolderOf(path_) + fileName;
+    }
+    const std::string temporary = target + ".part";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << document_.dump(2, ' ', true) << "\n";
+        out.close();
+        if (!out) {
+            std::remove(temporary.c_str());
+            throw StudioError(500, "cannot write " + temporary);
+        }
+    }
+    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        throw StudioError(500, "cannot rename " + temporary + " to " + target);
+    }
+    return target;
+}
+
+nlohmann::json StudioScene::Outline(const LoadedModule &module) const {
+    using nlohmann::json;
+    const auto tool = [&module](const std::string &place, const std::string &handlerClass,
+                                const ServerUse &use) {
+        const bool panel = module.Find(InterfaceClassOf(handlerClass), use.server) != nullptr;
+        return json{{"place", place},
+                    {"server", use.server},
+                    {"records", RecordsJson(use.records)},
+                    {"panel", panel}};
+    };
+    const auto stackJson = [&tool](const std::string &place, const std::string &handlerClass,
+                                   const std::vector<ServerUse> &uses) {
+        json tools = json::array();
+        for (std::size_t k = 0; k < uses.size(); ++k) {
+            tools.push_back(tool(place + "/" + std::to_string(k), handlerClass, uses[k]));
+        }
+        return json{{"stack", place}, {"class", handlerClass}, {"tools", tools}};
+    };
+    const SceneSettings &settings = scene_.settings;
+    json outline{{"file", path_},
+                 {"settings",
+                  {{"width", settings.width},
+                   {"height", settings.height},
+                   {"firstFrame", settings.firstFrame},
+                   {"lastFrame", settings.lastFrame},
+                   {"fps", settings.framesPerSecond}}}};
+    json items = json::array();
+    for (const auto &[list, kind] : ItemLists) {
+        const std::vector<SceneItem> &ofKind = scene_.Items(kind);
+        for (std::size_t i = 0; i < ofKind.size(); ++i) {
+            const SceneItem &item = ofKind[i];
+            const std::string place = "/" + std::string(list) + "/" + std::to_string(i);
+            json entry{{"kind", std::string(list).substr(0, std::string(list).size() - 1)},
+                       {"name", item.name},
+                       {"motion", stackJson(place + "/motion", ClassName(HandlerClass::ItemMotion),
+                                            item.motionHandlers)}};
+            if (kind == ItemKindObject) {
+                const std::string slot = place + "/replacement";
+                entry["replacement"] = {
+                    {"stack", slot},
+                    {"class", ClassName(HandlerClass::ObjReplacement)},
+                    {"tool", item.replacement ? tool(slot, ClassName(HandlerClass::ObjReplacement),
+                                                     *item.replacement)
+                                              : json(nullptr)}};
+                json surfaces = json::array();
+                for (std::size_t j = 0; j < item.surfaces.size(); ++j) {
+                    json surface =
+                        stackJson(place + "/surfaces/" + std::to_string(j) + "/shaders",
+                                  ClassName(HandlerClass::Shader), item.surfaces[j].shaders);
+                    surface["name"] = item.surfaces[j].name;
+                    surfaces.push_back(surface);
+                }
+                entry["surfaces"] = surfaces;
+            }
+            items.push_back(entry);
+        }
+    }
+    outline["items"] = items;
+    outline["filters"] =
+        stackJson("/filters", ClassName(HandlerClass::ImageFilter), scene_.filters);
+    json servers = json::object();
+    // The servers of every handler class, which the page can add tools of.
+    for (const HandlerClassName &handlerClass : HandlerClassNames) {
+        json names = json::array();
+        for (const ServerRow &row : module.rows()) {
+            if (row.className == handlerClass.name) names.push_back(row.serverName);
+        }
+        servers[handlerClass.name] = names;
+    }
+    outline["servers"] = servers;
+    return outline;
+}

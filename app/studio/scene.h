@@ -1,0 +1,69 @@
+// The scene a studio session edits: the scene model that panels and renders run on, and the
+// scene file's JSON beside it (key order kept, comments not), changed together tool by tool
+// so that saving writes what the page shows.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "standin/module/module_loader.h"
+#include "standin/scene/scene.h"
+
+// A request the studio refuses: the HTTP status and one line saying why.
+struct StudioError : std::runtime_error {
+    StudioError(int statusCode, const std::string &what)
+        : std::runtime_error(what), status(statusCode) {}
+    int status;
+};
+
+// A tool of the scene as the page names it, by its place in the scene file:
+// "/filters/K", "/objects/I/surfaces/J/shaders/K", "/objects/I/motion/K" (lights and cameras
+// too) or "/objects/I/replacement". A stack is the same without the last index.
+struct ToolPlace {
+    std::string
+        handlerClass;  // ClassName(HandlerClass::Shader), ClassName(HandlerClass::ImageFilter), ...
+    ServerUse *use;
+};
+
+class StudioScene {
+public:
+    // The scene as Scene::Load read it from path; the file is read again for its JSON.
+    StudioScene(std::string path, Scene scene);
+
+    const Scene &scene() const { return scene_; }
+    const std::string &path() const { return path_; }
+
+    // The tool at the place; StudioError 404 when the scene has none there.
+    ToolPlace Tool(const std::string &place);
+    // Replaces the tool's stored records (as its save wrote them).
+    void SetRecords(const std::string &place, const std::vector<std::string> &records);
+    // Puts a new tool, with its defaults, at the end of a stack (a replacement where the object
+    // has none); returns its place. StudioError 400 for a server of another kind.
+    std::string Add(const LoadedModule &module, const std::string &stack,
+                    const std::string &server);
+    void Remove(const std::string &place);
+
+    // Writes the scene file, or a file of that name in the scene's folder: a temporary file
+    // beside it first, renamed over it once whole. Returns the path written.
+    std::string Save(const std::string &fileName = "");
+
+    // What the page lists: settings, items with their tools, the filter stack and the servers
+    // a stack can take.
+    nlohmann::json Outline(const LoadedModule &module) const;
+
+private:
+    struct Located {
+        std::string handlerClass;
+        std::vector<ServerUse> *uses = nullptr;      // a stack, or
+        std::optional<ServerUse> *single = nullptr;  // an object's replacement slot
+        nlohmann::ordered_json *json = nullptr;      // the stack's array, or the object
+        std::string where;                           // "objects[0].motion", for messages
+    };
+    Located Locate(const std::string &stack, bool create);
+
+    std::string path_;
+    Scene scene_;
+    nlohmann::ordered_json document_;
+};

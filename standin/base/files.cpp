@@ -1,0 +1,82 @@
+#include "standin/base/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+struct FileCloser {
+    void operator()(std::FILE *file) const { std::fclose(file); }
+};
+
+std::string Reason(int error) { return std::strerror(error); }
+
+}  // namespace
+
+std::string FolderOf(const std::string &path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+std::string ToolFileName(const std::string &name, const std::string &folder) {
+    std::string native = name;
+    std::replace(native.begin(), native.end(), '\\', '/');
+    if (native.empty() || native[0] == '/') return native;
+    return folder + native;
+}
+
+WorkingFolder::WorkingFolder(const std::string &folder) {
+    if (folder.empty()) return;
+    previous_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (previous_ >= 0 && chdir(folder.c_str()) != 0) {
+        close(previous_);
+        previous_ = -1;
+    }
+}
+
+WorkingFolder::~WorkingFolder() {
+    if (previous_ < 0) return;
+    if (fchdir(previous_) != 0) std::perror("glimmerhost: cannot return to the working directory");
+    close(previous_);
+}
+
+std::string ReadWholeFile(const std::string &path) {
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) throw FileError(path + ": " + Reason(errno));
+    std::string bytes;
+    char buffer[1 << 16];
+    std::size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+        bytes.append(buffer, count);
+    // A folder opens, then fails its first read (EISDIR).
+    if (std::ferror(file.get())) throw FileError(path + ": " + Reason(errno));
+    return bytes;
+}
+
+std::string OutputProblem(const std::string &path) {
+    if (path.empty() || path.back() == '/') return Reason(EISDIR);
+    struct stat status {};
+    // A symbolic link writes the file it points to: that file's folder must take it.
+    if (lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+        std::unique_ptr<char, void (*)(void *)> target(realpath(path.c_str(), nullptr), std::free);
+        if (!target) return "it is a symbolic link to a missing file or folder";
+        return OutputProblem(target.get());
+    }
+    const std::string parent = FolderOf(path);
+    const std::string folder = parent.empty() ? "." : parent;
+    if (stat(folder.c_str(), &status) != 0) return Reason(errno);
+    if (!S_ISDIR(status.st_mode)) return Reason(ENOTDIR);
+    if (access(folder.c_str(), W_OK | X_OK) != 0) return Reason(errno);
+    if (stat(path.c_str(), &status) != 0) return "";
+    if (S_ISDIR(status.st_mode)) return Reason(EISDIR);
+    if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return Reason(EACCES);
+    if (access(path.c_str(), W_OK) != 0) return Reason(errno);
+    return "";
+}

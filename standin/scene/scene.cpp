@@ -1,0 +1,189 @@
+// The scene model: items in the host's order with their ids and parents, keyframed motion
+// between keys, and the transforms from an item's own frame into the world.
+#include "standin/scene/scene.h"
+
+#include <cmath>
+
+namespace {
+constexpr int MaximumParentDepth = 64;
+
+ItemId MakeId(std::int32_t kind, std::size_t index) {
+    return (static_cast<ItemId>(kind + 1) << 24) | static_cast<ItemId>(index + 1);
+}
+
+const char *KindName(std::int32_t kind) {
+    return kind == ItemKindObject ? "object" : kind == ItemKindLight ? "light" : "camera";
+}
+}  // namespace
+
+Vec3 RotateHpb(const Vec3 &v, const Vec3 &degrees) {
+    const double h = degrees[0] * Pi / 180.0, p = degrees[1] * Pi / 180.0,
+                 b = degrees[2] * Pi / 180.0;
+    // Bank about Z.
+    const double x1 = v[0] * std::cos(b) - v[1] * std::sin(b);
+    const double y1 = v[0] * std::sin(b) + v[1] * std::cos(b);
+    const double z1 = v[2];
+    // Pitch about X: positive pitch turns +Z down.
+    const double y2 = y1 * std::cos(p) - z1 * std::sin(p);
+    const double z2 = y1 * std::sin(p) + z1 * std::cos(p);
+    // Heading about Y: positive heading turns +Z towards +X.
+    const double x3 = x1 * std::cos(h) + z2 * std::sin(h);
+    const double z3 = -x1 * std::sin(h) + z2 * std::cos(h);
+    return {x3, y2, z3};
+}
+
+ItemId Scene::Add(SceneItem item) {
+    std::vector<SceneItem> &list = item.kind == ItemKindObject  ? objects_
+                                   : item.kind == ItemKindLight ? lights_
+                                                                : cameras_;
+    item.id = MakeId(item.kind, list.size());
+    list.push_back(std::move(item));
+    return list.back().id;
+}
+
+void Scene::ResolveParents() {
+    for (auto *list : {&objects_, &lights_, &cameras_}) {
+        for (SceneItem &item : *list) {
+            if (item.parentName.empty()) continue;
+            const SceneItem *parent = nullptr;
+            for (std::int32_t kind : {ItemKindObject, ItemKindLight, ItemKindCamera}) {
+                if (!parent) parent = FindByName(kind, item.parentName);
+            }
+            if (!parent) {
+                throw SceneError(std::string(KindName(item.kind)) + " \"" + item.name +
+                                 "\": unknown parent \"" + item.parentName + "\"");
+            }
+            item.parent = parent->id;
+        }
+    }
+    // A parent chain must end.
+    for (auto *list : {&objects_, &lights_, &cameras_}) {
+        for (const SceneItem &item : *list) {
+            const SceneItem *each = &item;
+            for (int depth = 0; each->parent != 0; ++depth) {
+                if (depth > MaximumParentDepth) {
+                    throw SceneError("\"" + item.name + "\": parents form a cycle");
+                }
+                each = Find(each->parent);
+            }
+        }
+    }
+}
+
+const std::vector<SceneItem> &Scene::Items(std::int32_t kind) const {
+    static const std::vector<SceneItem> none;
+    switch (kind) {
+        case ItemKindObject: return objects_;
+        case ItemKindLight: return lights_;
+        case ItemKindCamera: return cameras_;
+        default: return none;
+    }
+}
+
+const SceneItem *Scene::Find(ItemId id) const {
+    const std::int32_t kind = static_cast<std::int32_t>(id >> 24) - 1;
+    const std::size_t index = (id & 0xFFFFFF) - 1;
+    const std::vector<SceneItem> &list = Items(kind);
+    if ((id & 0xFFFFFF) == 0 || index >= list.size()) return nullptr;
+    return &list[index];
+}
+
+SceneItem *Scene::Find(ItemId id) {
+    return const_cast<SceneItem *>(static_cast<const Scene *>(this)->Find(id));
+}
+
+const SceneItem *Scene::FindByName(std::int32_t kind, const std::string &name) const {
+    for (const SceneItem &item : Items(kind)) {
+        if (item.name == name) return &item;
+    }
+    return nullptr;
+}
+
+double Scene::FrameAt(double time) const { return time * settings.framesPerSecond; }
+
+MotionKey Scene::OwnMotion(const SceneItem &item, double time) const {
+    const auto overridden = motionOverrides.find(item.id);
+    if (overridden != motionOverrides.end()) return overridden->second;
+    if (item.keys.empty()) return MotionKey();
+    // Keys are compared as times, worked out as the evaluation time is (frame / fps), so
+    // that at a key's frame the time is the key's time and the value is the key's value.
+    const double fps = settings.framesPerSecond;
+    const auto keyTime = [fps](const MotionKey &key) { return key.frame / fps; };
+    if (time <= keyTime(item.keys.front())) return item.keys.front();
+    if (time >= keyTime(item.keys.back())) return item.keys.back();
+    std::size_t i = 1;
+    while (keyTime(item.keys[i]) < time) ++i;
+    const MotionKey &a = item.keys[i - 1], &b = item.keys[i];
+    if (time == keyTime(b)) return b;
+    const double t = (time - keyTime(a)) / (keyTime(b) - keyTime(a));
+    MotionKey key;
+    key.frame = FrameAt(time);
+    key.position = Lerp(a.position, b.position, t);
+    key.rotation = Lerp(a.rotation, b.rotation, t);
+    key.scale = Lerp(a.scale, b.scale, t);
+    return key;
+}
+
+Vec3 Scene::RotateToWorld(const SceneItem &item, const Vec3 &local, double time, int depth) const {
+    Vec3 v = RotateHpb(local, OwnMotion(item, time).rotation);
+    const SceneItem *parent = item.parent ? Find(item.parent) : nullptr;
+    if (parent && depth < MaximumParentDepth) return RotateToWorld(*parent, v, time, depth + 1);
+    return v;
+}
+
+Vec3 Scene::ToWorld(const SceneItem &item, const Vec3 &local, double time, int depth) const {
+    const SceneItem *parent = item.parent ? Find(item.parent) : nullptr;
+    if (!parent || depth >= MaximumParentDepth) return local;
+    // The parent's scale and rotation carry the child's offset, then its position.
+    const MotionKey own = OwnMotion(*parent, time);
+    const Vec3 scaled{local[0] * own.scale[0], local[1] * own.scale[1], local[2] * own.scale[2]};
+    const Vec3 turned = RotateHpb(scaled, own.rotation);
+    const Vec3 placed{turned[0] + own.position[0], turned[1] + own.position[1],
+                      turned[2] + own.position[2]};
+    return ToWorld(*parent, placed, time, depth + 1);
+}
+
+Vec3 Scene::WorldPosition(const SceneItem &item, double time) const {
+    return ToWorld(item, OwnMotion(item, time).position, time, 0);
+}
+
+Vec3 Scene::PointToWorld(const SceneItem &item, const Vec3 &local, double time) const {
+    const MotionKey own = OwnMotion(item, time);
+    const Vec3 scaled{local[0] * own.scale[0], local[1] * own.scale[1], local[2] * own.scale[2]};
+    const Vec3 turned = RotateHpb(scaled, own.rotation);
+    return ToWorld(
+        item,
+        {turned[0] + own.position[0], turned[1] + own.position[1], turned[2] + own.position[2]},
+        time, 0);
+}
+
+Vec3 Scene::NormalToWorld(const SceneItem &item, const Vec3 &local, double time) const {
+    Vec3 n = local;
+    for (const SceneItem *each = &item; each; each = each->parent ? Find(each->parent) : nullptr) {
+        const MotionKey own = OwnMotion(*each, time);
+        for (int i = 0; i < 3; ++i) n[i] = own.scale[i] != 0.0 ? n[i] / own.scale[i] : 0.0;
+        n = RotateHpb(n, own.rotation);
+    }
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (length == 0.0) return n;
+    return {n[0] / length, n[1] / length, n[2] / length};
+}
+
+Vec3 Scene::WorldForward(const SceneItem &item, double time) const {
+    return RotateToWorld(item, {0, 0, 1}, time, 0);
+}
+
+Vec3 Scene::Parameter(ItemId id, std::int32_t code, double time) const {
+    const SceneItem *item = Find(id);
+    if (!item) return {0, 0, 0};
+    const MotionKey own = OwnMotion(*item, time);
+    switch (code) {
+        case ItemParamPosition: return own.position;
+        case ItemParamRotation:
+            return {own.rotation[0] * Pi / 180.0, own.rotation[1] * Pi / 180.0,
+                    own.rotation[2] * Pi / 180.0};
+        case ItemParamScale: return own.scale;
+        case ItemParamWorldPosition: return WorldPosition(*item, time);
+        default: return {0, 0, 0};
+    }
+}

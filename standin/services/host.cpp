@@ -1,0 +1,211 @@
+#include "standin/services/host.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "standin/panels/panels.h"
+
+namespace {
+HostContext *currentHost = nullptr;
+
+const char *const ServiceList[] = {ServiceItemInfo, ServiceSceneInfo,     ServiceLightInfo,
+                                   ServiceMessages, ServiceFileRequest,   ServiceRenderMemory,
+                                   ServicePanels,   ServiceDirectoryInfo, DrawFuncsName};
+
+// Copies text into a module's buffer of size bytes, always NUL-terminated.
+void CopyOut(const std::string &text, char *buffer, std::int32_t size) {
+    if (!buffer || size <= 0) return;
+    const std::size_t count = std::min(text.size(), static_cast<std::size_t>(size - 1));
+    std::memcpy(buffer, text.data(), count);
+    buffer[count] = '\0';
+}
+}  // namespace
+
+// "LW Item Info 2".
+struct HostServiceTables {
+    static ItemId First(std::int32_t kind, ItemId) {
+        const auto &items = CurrentHost().scene.Items(kind);
+        return items.empty() ? 0 : items.front().id;
+    }
+
+    static ItemId Next(ItemId item) {
+        const Scene &scene = CurrentHost().scene;
+        const SceneItem *found = scene.Find(item);
+        if (!found) return 0;
+        const auto &items = scene.Items(found->kind);
+        const std::size_t index = static_cast<std::size_t>(found - items.data()) + 1;
+        return index < items.size() ? items[index].id : 0;
+    }
+
+    static const char *Name(ItemId item) {
+        const SceneItem *found = CurrentHost().scene.Find(item);
+        return found ? found->name.c_str() : nullptr;
+    }
+
+    static void Param(ItemId item, std::int32_t code, double time, double value[3]) {
+        HostContext &host = CurrentHost();
+        if (host.motionAt) host.motionAt(time);
+        const Vec3 v = host.scene.Parameter(item, code, time);
+        for (int i = 0; i < 3; ++i) value[i] = v[i];
+    }
+
+    static std::uint32_t LightFlags(ItemId light) {
+        const SceneItem *found = CurrentHost().scene.Find(light);
+        return found && found->kind == ItemKindLight ? found->flags : 0;
+    }
+
+    static void Ambient(double, double color[3]) {
+        const Vec3 &a = CurrentHost().scene.settings.ambient;
+        for (int i = 0; i < 3; ++i) color[i] = a[i];
+    }
+
+    static std::int32_t Message(const char *kind, const char *line1, const char *line2) {
+        HostContext &host = CurrentHost();
+        HostMessage message{kind, {}};
+        if (line1) message.lines.emplace_back(line1);
+        if (line2) message.lines.emplace_back(line2);
+        if (!host.quietMessages) {
+            for (const std::string &line : message.lines) {
+                std::fprintf(stderr, "%s: %s\n", kind, line.c_str());
+            }
+        }
+        host.messages.push_back(std::move(message));
+        return 0;
+    }
+    static std::int32_t Info(const char *a, const char *b) { return Message("info", a, b); }
+    static std::int32_t Error(const char *a, const char *b) { return Message("error", a, b); }
+
+    static std::int32_t FileRequest(const char *title, char *, char *, char *fullName,
+                                    std::int32_t length) {
+        HostContext &host = CurrentHost();
+        host.fileRequestTitles.emplace_back(title ? title : "");
+        if (host.fileChoices.empty()) return 0;
+        CopyOut(host.fileChoices.front(), fullName, length);
+        host.fileChoices.erase(host.fileChoices.begin());
+        return 1;
+    }
+
+    static void *FindMemory(const char *name) {
+        auto &blocks = CurrentHost().renderMemory;
+        const auto found = blocks.find(name ? name : "");
+        return found == blocks.end() ? nullptr : found->second.data();
+    }
+
+    static void *CreateMemory(const char *name, std::uint32_t size) {
+        HostContext &host = CurrentHost();
+        if (host.failRenderMemoryCreation || !name || size == 0) return nullptr;
+        // The host hands over memory it has not cleared; a pattern shows what is never written.
+        std::vector<unsigned char> &block = host.renderMemory[name];
+        block.assign(size, 0xCD);
+        return block.data();
+    }
+
+    static const char *Directory(const char *type) {
+        HostContext &host = CurrentHost();
+        if (!type || std::strcmp(type, "Content") != 0) return nullptr;
+        if (host.scene.settings.contentDirectory.empty()) return nullptr;
+        host.directoryAnswer_ = host.scene.settings.contentDirectory;
+        return host.directoryAnswer_.c_str();
+    }
+
+    static SceneInfoRecord sceneInfo;
+    static std::string sceneFilename;
+
+    static SceneInfoRecord *SceneInfo() {
+        const SceneSettings &s = CurrentHost().scene.settings;
+        sceneFilename = s.filename;
+        sceneInfo = {sceneFilename.c_str(), s.firstFrame, s.lastFrame,
+                     s.framesPerSecond,     s.width,      s.height};
+        return &sceneInfo;
+    }
+};
+
+SceneInfoRecord HostServiceTables::sceneInfo;
+std::string HostServiceTables::sceneFilename;
+
+namespace {
+ItemInfoFuncs itemInfo = {HostServiceTables::First, HostServiceTables::Next,
+                          HostServiceTables::Name, HostServiceTables::Param};
+LightInfoFuncs lightInfo = {HostServiceTables::LightFlags, HostServiceTables::Ambient};
+MessageFuncs messageFuncs = {HostServiceTables::Info, HostServiceTables::Error};
+RenderMemoryFuncs renderMemoryFuncs = {HostServiceTables::FindMemory,
+                                       HostServiceTables::CreateMemory};
+}  // namespace
+
+HostContext::HostContext(Scene s) : scene(std::move(s)), previous_(currentHost) {
+    panels_ = std::make_unique<PanelHost>(*this);
+    currentHost = this;
+}
+
+HostContext::~HostContext() {
+    if (currentHost == this) currentHost = previous_;
+    // Render memory lives as long as the host, and a module may remember a block by its
+    // address. The blocks are kept for the life of the process, so that no later block takes
+    // an address a module remembers.
+    static std::vector<std::vector<unsigned char>> retired;
+    for (auto &named : renderMemory) retired.push_back(std::move(named.second));
+}
+
+PanelHost &HostContext::panels() { return *panels_; }
+
+const std::vector<std::string> &HostContext::ServiceNames() {
+    static const std::vector<std::string> names(std::begin(ServiceList), std::end(ServiceList));
+    return names;
+}
+
+bool HostContext::Withdraw(const std::string &serviceName) {
+    for (const std::string &name : ServiceNames()) {
+        if (name == serviceName) {
+            withdrawn_.insert(name);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool HostContext::Offers(const std::string &serviceName) const {
+    return withdrawn_.count(serviceName) == 0;
+}
+
+void *HostContext::Global(const char *serviceName, int) {
+    if (!currentHost || !serviceName) return nullptr;
+    HostContext &host = *currentHost;
+    const std::string name(serviceName);
+    if (!host.Offers(name)) return nullptr;
+    if (name == ServiceItemInfo) return &itemInfo;
+    if (name == ServiceSceneInfo) return HostServiceTables::SceneInfo();
+    if (name == ServiceLightInfo) return &lightInfo;
+    if (name == ServiceMessages) return &messageFuncs;
+    if (name == ServiceFileRequest) {
+        return reinterpret_cast<void *>(&HostServiceTables::FileRequest);
+    }
+    if (name == ServiceRenderMemory) return &renderMemoryFuncs;
+    if (name == ServicePanels) return host.panels().Services(host.Offers(DrawFuncsName));
+    if (name == ServiceDirectoryInfo) {
+        return reinterpret_cast<void *>(&HostServiceTables::Directory);
+    }
+    return nullptr;
+}
+
+HostContext &CurrentHost() {
+    if (!currentHost) throw std::logic_error("no stand-in host is active");
+    return *currentHost;
+}
+
+bool HasCurrentHost() { return currentHost != nullptr; }
+
+std::int32_t HostIlluminate(ItemId light, const double position[3], double direction[3],
+                            double color[3]) {
+    HostContext &host = CurrentHost();
+    if (host.illuminate) return host.illuminate(light, position, direction, color) ? 1 : 0;
+    return SceneIlluminate(host.scene, light, host.time, position, direction, color) ? 1 : 0;
+}
+
+double HostRayTrace(const double start[3], const double direction[3], double color[3]) {
+    HostContext &host = CurrentHost();
+    if (host.rayTrace) return host.rayTrace(start, direction, color);
+    // No geometry to hit: the background colour at no distance.
+    for (int i = 0; i < 3; ++i) color[i] = host.scene.settings.background[i];
+    return -1.0;
+}

@@ -1,0 +1,93 @@
+// The stand-in host: the services a module looks up by name, backed by a Scene, each of
+// which can be withdrawn so that a module's missing-service paths run for real.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/panels.h"
+#include "host/services.h"
+#include "standin/scene/lights.h"
+#include "standin/scene/scene.h"
+
+class PanelHost;
+
+// One message the module showed through "Info Messages".
+struct HostMessage {
+    std::string kind;  // "info" or "error"
+    std::vector<std::string> lines;
+};
+
+// The colour seen along a ray and the distance to the hit (negative: nothing hit).
+using RayTraceHook =
+    std::function<double(const double start[3], const double direction[3], double color[3])>;
+// The light arriving at a point: direction of travel and colour; false when it gives none.
+using IlluminateHook = std::function<bool(ItemId light, const double position[3],
+                                          double direction[3], double color[3])>;
+
+// Name under which the panels' drawing functions can be withdrawn.
+inline constexpr char DrawFuncsName[] = "DRAWFUNCS";
+
+class HostContext {
+public:
+    explicit HostContext(Scene scene = Scene());
+    ~HostContext();
+    HostContext(const HostContext &) = delete;
+    HostContext &operator=(const HostContext &) = delete;
+
+    Scene scene;
+    // The time the host is evaluating (seconds); illumination is taken at it.
+    double time = 0.0;
+    // When set, called before an item's parameters are read at a time, so that what the
+    // motion handlers make of their items is there for that time too.
+    std::function<void(double time)> motionAt;
+
+    // Withdraws a service by its name (or DrawFuncsName); false for an unknown name.
+    bool Withdraw(const std::string &serviceName);
+    bool Offers(const std::string &serviceName) const;
+    static const std::vector<std::string> &ServiceNames();
+
+    // The global function handed to the module; answers for the current host.
+    static void *Global(const char *serviceName, int useFlags);
+
+    // What "Info Messages" showed, in order; printed to standard error as well unless quiet.
+    std::vector<HostMessage> messages;
+    bool quietMessages = false;
+
+    // "File Request" answers, taken in order; none left means the user cancelled.
+    std::vector<std::string> fileChoices;
+    // Titles and buffers of the file requests made, for tests.
+    std::vector<std::string> fileRequestTitles;
+
+    // "Global Render Memory": blocks by name, alive as long as the host.
+    std::map<std::string, std::vector<unsigned char>> renderMemory;
+    bool failRenderMemoryCreation = false;
+
+    // The shading sample's ray-trace and illuminate functions answer through these.
+    RayTraceHook rayTrace;
+    IlluminateHook illuminate;
+
+    PanelHost &panels();
+    const PanelHost &panels() const { return *panels_; }
+
+private:
+    friend struct HostServiceTables;
+    std::set<std::string> withdrawn_;
+    std::unique_ptr<PanelHost> panels_;
+    std::string directoryAnswer_;
+    HostContext *previous_;
+};
+
+// The host that the global function and the sample functions answer for: the most recently
+// made HostContext that is still alive.
+HostContext &CurrentHost();
+bool HasCurrentHost();
+
+// The sample functions of the current host, to put into a ShadingSample.
+std::int32_t HostIlluminate(ItemId light, const double position[3], double direction[3],
+                            double color[3]);
+double HostRayTrace(const double start[3], const double direction[3], double color[3]);

@@ -1,0 +1,57 @@
+// One host session: the loaded module and the host's services over a scene, with the user's
+// settings for them. glimmerhost's commands and the studio open panels, run commands and
+// render frames through one, as the host application does; the host's render memory lives as
+// long as the session.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "standin/module/module_loader.h"
+#include "standin/panels/panels.h"
+#include "standin/services/host.h"
+
+class HostSession {
+public:
+    // The host over scene, with the services named withdrawn; throws HostError for a name that
+    // is no service. activationVersion 0 offers 3, then 2.
+    HostSession(LoadedModule module, Scene scene, std::int32_t activationVersion = 0,
+                const std::vector<std::string> &withdrawn = {});
+    HostSession(HostSession &&) = default;
+
+    const LoadedModule &module() const { return module_; }
+    HostContext &host() { return *host_; }
+    const HostContext &host() const { return *host_; }
+    std::int32_t activationVersion() const { return activationVersion_; }
+
+    // A new piece of work over scene: the host's clock at 0, no messages, the file requests
+    // answered with fileChoices in order, and no panels yet.
+    void Begin(Scene scene, std::vector<std::string> fileChoices);
+
+    // What an options panel ended with: the interface's status, the panel it opened last (if
+    // any), and on accept the records the instance then saves.
+    struct PanelOutcome {
+        std::int32_t status = 0;
+        const PanelState *panel = nullptr;
+        std::optional<std::vector<std::string>> records;
+    };
+    // Opens the server's options panel (interfaceRow, an interface class's row) on an instance
+    // of its handler loaded from records, the host's panel script playing the user's part.
+    // Throws HostError when the handler cannot be activated or make an instance.
+    PanelOutcome OpenPanel(const ServerRow &interfaceRow, const std::vector<std::string> &records);
+
+    // Runs the generic command of row to its end over the scene as it stands at frame, motion
+    // handlers included; a tool that reads items at another time (the distance slider) sees
+    // that frame's motion. Returns the command's status.
+    std::int32_t RunCommand(const ServerRow &row, std::int32_t frame);
+
+private:
+    std::int32_t OfferedVersion() const { return activationVersion_ ? activationVersion_ : 3; }
+
+    LoadedModule module_;
+    std::unique_ptr<HostContext> host_;
+    std::int32_t activationVersion_;
+};
