@@ -1,5 +1,5 @@
-// Shared parts of glimmerhost's commands: the global options, the loaded module and the
-// stand-in host they run against, and the one way errors leave the program.
+// Shared parts of glimmerhost's commands: the global options, the host session they run in,
+// and the one way errors leave the program.
 #pragma once
 
 #include <CLI/CLI.hpp>

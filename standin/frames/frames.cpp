@@ -15,11 +15,9 @@ namespace {
 // The job whose record was handed out last; the record's calls answer for it.
 FrameJob *runningJob = nullptr;
 
-// Storage for a frame, on the system's ordinary pages. Huge pages would take a page fault per
-// 2 MiB instead of per 4 KiB, but where the system runs under a hypervisor that takes back the
-// free memory it is told of, as on the machines we measure on, each huge page of that memory
-// costs milliseconds to map again, and a 4K frame then takes 80 ms longer to read now and
-// then. Small pages come from fragments the system keeps, so their cost does not vary.
+// Storage for a frame, on the system's ordinary pages rather than huge ones: under a
+// hypervisor that takes back free memory, a huge page costs milliseconds to map again
+// (docs/performance.md).
 std::uint8_t *AllocateFrameBytes(std::size_t bytes) {
     return static_cast<std::uint8_t *>(std::malloc(bytes > 0 ? bytes : 1));
 }

@@ -1,6 +1,7 @@
-// One rendered frame as the host hands it to the module: every surface sample through the
-// shader that shades it, in the host's order, then the finished image through each image
-// filter in turn. Shaders sharing data within a frame (render memory) rely on that order.
+// A test fixture: one frame of hand-made surface samples handed to the module as the host
+// hands a rendered frame, every sample through the shader that shades it in the host's order,
+// then the image through each image filter in turn (the renderer's own path is
+// Renderer::RenderFrame and ApplyFilters). Shaders sharing render memory rely on that order.
 #pragma once
 
 #include <cstddef>
