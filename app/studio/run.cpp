@@ -2,12 +2,19 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <thread>
 
 #include "app/studio/launch.h"
 #include "app/studio/server.h"
+
+namespace {
+// How long a stop waits for open connections to end, in tenths of a second.
+constexpr int StopGraceTenths = 30;
+}  // namespace
 
 void RunStudio(const GlobalOptions &options, const std::string &scene, int port) {
     StudioServer server(options, scene, StudioWebFolder());
@@ -20,17 +27,27 @@ void RunStudio(const GlobalOptions &options, const std::string &scene, int port)
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    std::atomic<bool> signalled{false};
+    std::atomic<bool> signalled{false}, served{false};
     std::thread waiter([&] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
         signalled = true;
         server.Stop();
+        // A connection that keeps sending a byte now and then would hold the server's threads
+        // on: after a grace time the program ends without them.
+        for (int wait = 0; wait < StopGraceTenths && !served; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (!served) {
+            std::cerr << "glimmerhost studio: stopped with connections still open" << std::endl;
+            std::_Exit(0);
+        }
     });
 
     std::cout << "glimmerhost studio: " << scene << " at http://127.0.0.1:" << bound
               << "/ (Ctrl-C stops)" << std::endl;
     server.Run();
+    served = true;
     // Serving ended without a signal: wake the waiter so that it can be joined.
     if (!signalled) pthread_kill(waiter.native_handle(), SIGTERM);
     waiter.join();

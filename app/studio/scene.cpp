@@ -1,11 +1,15 @@
 #include "app/studio/scene.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <regex>
 
 #include "app/cli.h"
 #include "standin/base/files.h"
+#include "standin/base/output_file.h"
 #include "standin/module/handler.h"
 #include "standin/module/records.h"
 
@@ -162,31 +166,46 @@ void StudioScene::Remove(const std::string &place) {
     }
 }
 
+namespace {
+// Whether a name is a plain file name ending in .json, once: no folder, no control character
+// (a NUL would end the name where the system reads it), no leading dot.
+bool IsPlainJsonName(const std::string &name) {
+    constexpr std::size_t Suffix = 5;  // ".json"
+    if (name.size() <= Suffix || name[0] == '.' ||
+        name.compare(name.size() - Suffix, Suffix, ".json") != 0) {
+        return false;
+    }
+    const std::string stem = name.substr(0, name.size() - Suffix);
+    if (stem.size() >= Suffix && stem.compare(stem.size() - Suffix, Suffix, ".json") == 0) {
+        return false;
+    }
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F || c == '/' || c == '\\';
+    });
+}
+}  // namespace
+
 std::string StudioScene::Save(const std::string &fileName) {
     std::string target = path_;
     if (!fileName.empty()) {
-        // A bare file name: nothing is written outside the scene's folder.
-        static const std::regex bareName(R"(^[^/\\]+\.json$)");
-        if (!std::regex_match(fileName, bareName) || fileName.rfind("..", 0) == 0) {
-            throw StudioError(403, "\"" + fileName +
-                                       "\": save as takes a file name in the scene's folder, "
-                                       "ending in .json");
-        }
+        // A plain file name: nothing is written outside the scene's folder, nor through a link.
         target = FolderOf(path_) + fileName;
-    }
-    const std::string temporary = target + ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << document_.dump(2, ' ', true) << "\n";
-        out.close();
-        if (!out) {
-            std::remove(temporary.c_str());
-            throw StudioError(500, "cannot write " + temporary);
+        struct stat status {};
+        if (!IsPlainJsonName(fileName) ||
+            (lstat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode))) {
+            throw StudioError(403, "\"" + fileName +
+                                       "\": save as takes a plain file name in the scene's "
+                                       "folder, ending in .json");
         }
     }
-    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        throw StudioError(500, "cannot rename " + temporary + " to " + target);
+    // A new temporary file beside the target, put in its place once whole.
+    try {
+        OutputFile file(target);
+        const std::string text = document_.dump(2, ' ', true) + "\n";
+        file.Commit(std::fwrite(text.data(), 1, text.size(), file.stream()) == text.size());
+    } catch (const FileError &e) {
+        throw StudioError(500, e.what());
     }
     return target;
 }

@@ -22,8 +22,7 @@ struct StudioError : std::runtime_error {
 // "/filters/K", "/objects/I/surfaces/J/shaders/K", "/objects/I/motion/K" (lights and cameras
 // too) or "/objects/I/replacement". A stack is the same without the last index.
 struct ToolPlace {
-    std::string
-        handlerClass;  // ClassName(HandlerClass::Shader), ClassName(HandlerClass::ImageFilter), ...
+    std::string handlerClass;  // "ShaderHandler", "ImageFilterHandler", ...
     ServerUse *use;
 };
 

@@ -1,9 +1,12 @@
 #include "app/studio/server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <random>
 
 #include "standin/base/files.h"
 #include "standin/frames/filter_stack.h"
@@ -17,13 +20,33 @@ using nlohmann::json;
 
 namespace {
 constexpr char Loopback[] = "127.0.0.1";
+constexpr int RequestThreads = 32;
+
+// A new random token for the page, 32 hexadecimal digits.
+std::string NewToken() {
+    std::random_device random;
+    std::string token;
+    static const char digits[] = "0123456789abcdef";
+    for (int i = 0; i < 32; ++i) token += digits[random() % 16];
+    return token;
+}
+
+// The page with the token in a meta element after its character set.
+std::string WithToken(std::string page, const std::string &token) {
+    const std::string charset = "<meta charset=\"utf-8\">";
+    const std::size_t at = page.find(charset);
+    if (at == std::string::npos) throw StudioError(500, "the page has no <meta charset=\"utf-8\">");
+    page.insert(at + charset.size(), "\n<meta name=\"studio-token\" content=\"" + token + "\">");
+    return page;
+}
 
 // The page asked the render to stop.
 struct RenderStopped {};
 
 void Answer(httplib::Response &res, int status, const json &body) {
     res.status = status;
-    res.set_content(body.dump(-1, ' ', true), "application/json");
+    // Text that is not UTF-8 (a query's bytes, say) is shown with replacement characters.
+    res.set_content(body.dump(-1, ' ', true, json::error_handler_t::replace), "application/json");
 }
 
 void Refuse(httplib::Response &res, int status, const std::string &why) {
@@ -69,7 +92,38 @@ httplib::Server::Handler Guarded(
     };
 }
 
+// Arrays and objects nested deeper than this are refused before they are parsed: the parsed
+// value would be taken apart by recursion as deep.
+constexpr int MostNesting = 64;
+
+// How deeply the JSON text's arrays and objects nest at most (brackets in strings aside).
+int Nesting(const std::string &text) {
+    int depth = 0, most = 0;
+    bool inString = false, escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            most = std::max(most, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return most;
+}
+
 json RequestJson(const httplib::Request &req) {
+    if (Nesting(req.body) > MostNesting) {
+        throw StudioError(400, "the request nests deeper than " + std::to_string(MostNesting));
+    }
     json body = json::parse(req.body, nullptr, false);
     if (body.is_discarded() || !body.is_object()) {
         throw StudioError(400, "the request body must be a JSON object");
@@ -168,6 +222,7 @@ StudioServer::StudioServer(const GlobalOptions &options, const std::string &scen
     : options_(options),
       session_(OpenSession(options, scenePath)),
       webFolder_(std::move(webFolder)),
+      token_(NewToken()),
       http_(std::make_unique<httplib::Server>()) {
     // The folder is taken whole: the scene is found again however the working folder moves.
     const std::string absolute = std::filesystem::absolute(scenePath).lexically_normal().string();
@@ -185,8 +240,8 @@ int StudioServer::Bind(int port) {
     const int bound = port == 0 ? http_->bind_to_any_port(Loopback)
                                 : (http_->bind_to_port(Loopback, port) ? port : -1);
     if (bound < 0) {
-        throw UsageError("--port " + std::to_string(port) + ": cannot listen on " + Loopback +
-                         " (the port is taken?)");
+        throw UsageError("--port " + std::to_string(port) + ": port " + std::to_string(port) +
+                         " is in use (or " + Loopback + " cannot listen on it)");
     }
     port_ = bound;
     return bound;
@@ -211,6 +266,17 @@ bool StudioServer::HostAllowed(const std::string &host, const std::string &origi
 
 void StudioServer::Route() {
     httplib::Server &http = *http_;
+    // The port is this server's alone: SO_REUSEADDR without SO_REUSEPORT, so that a second
+    // studio on the same port is refused rather than sharing the requests.
+    http.set_socket_options([](int socket) {
+        const int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    // Connections that send slowly each hold a thread and time out; enough threads are left
+    // for the page.
+    http.new_task_queue = [] { return new httplib::ThreadPool(RequestThreads); };
+    http.set_read_timeout(5, 0);
+    http.set_write_timeout(5, 0);
     http.set_keep_alive_timeout(1);
     http.set_payload_max_length(1 << 20);
     http.set_exception_handler([](const httplib::Request &, httplib::Response &res,
@@ -235,6 +301,16 @@ void StudioServer::Route() {
             return httplib::Server::HandlerResponse::Handled;
         }
         res.set_header("Cache-Control", "no-store");
+        // No other site's page may frame this one or take its answers for another type.
+        res.set_header("X-Frame-Options", "DENY");
+        res.set_header("Content-Security-Policy", "frame-ancestors 'none'");
+        res.set_header("X-Content-Type-Options", "nosniff");
+        // The API answers the page only: it sends the token it was served with, which another
+        // site's page cannot read (an image or a form of its own sends none).
+        if (req.path.rfind("/api/", 0) == 0 && req.get_header_value("X-Studio-Token") != token_) {
+            Refuse(res, 403, "the studio's API answers its own page only (reload the page)");
+            return httplib::Server::HandlerResponse::Handled;
+        }
         return httplib::Server::HandlerResponse::Unhandled;
     });
 
@@ -246,9 +322,12 @@ void StudioServer::Route() {
     for (const auto &[name, type] : files) {
         const std::string file = webFolder_ + "/" + name;
         const std::string contentType = type;
-        const auto serve =
-            Guarded([file, contentType](const httplib::Request &, httplib::Response &res) {
-                res.set_content(ReadWholeFile(file), contentType.c_str());
+        const bool page = std::string(name) == "index.html";
+        const auto serve = Guarded(
+            [this, file, contentType, page](const httplib::Request &, httplib::Response &res) {
+                std::string text = ReadWholeFile(file);
+                if (page) text = WithToken(text, token_);
+                res.set_content(text, contentType.c_str());
             });
         http.Get(std::string("/") + name, serve);
         if (std::string(name) == "index.html") http.Get("/", serve);
@@ -366,7 +445,13 @@ json StudioServer::Command(const json &body) {
     if (body.contains("frame")) {
         if (!body["frame"].is_number_integer())
             throw StudioError(400, "\"frame\" must be a whole number");
-        frame = body["frame"].get<std::int32_t>();
+        const json &number = body["frame"];
+        const bool fits = number.is_number_unsigned()
+                              ? number.get<std::uint64_t>() <= std::uint64_t(INT32_MAX)
+                              : number.get<std::int64_t>() >= INT32_MIN &&
+                                    number.get<std::int64_t>() <= INT32_MAX;
+        if (!fits) throw StudioError(400, "\"frame\" must be a whole number within 32 bits");
+        frame = number.get<std::int32_t>();
     }
 
     session_.Begin(scene_->scene(), ChoicesOf(body));
@@ -379,12 +464,27 @@ json StudioServer::Command(const json &body) {
 }
 
 // A file request is answered only with the paths typed in the page, relative ones taken from
-// the scene's folder.
+// the scene's folder, and each must lie in that folder (links followed).
 std::vector<std::string> StudioServer::ChoicesOf(const json &body) const {
+    namespace fs = std::filesystem;
+    const std::string folder = FolderOf(scene_->path());
+    const fs::path inside = fs::weakly_canonical(folder);
     std::vector<std::string> choices;
     for (const json &path : body.value("choose", json::array())) {
         if (!path.is_string()) throw StudioError(400, "\"choose\" must be an array of paths");
-        choices.push_back(ToolFileName(path.get<std::string>(), FolderOf(scene_->path())));
+        const std::string typed = path.get<std::string>();
+        const std::string name = ToolFileName(typed, folder);
+        const bool plain = std::none_of(typed.begin(), typed.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+        });
+        const fs::path resolved = fs::weakly_canonical(name);
+        const auto [end, at] =
+            std::mismatch(inside.begin(), inside.end(), resolved.begin(), resolved.end());
+        if (!plain || end != inside.end() || at == resolved.end()) {
+            throw StudioError(403,
+                              "\"" + typed + "\": files must be in the scene's folder, " + folder);
+        }
+        choices.push_back(name);
     }
     return choices;
 }

@@ -45,6 +45,7 @@ private:
     GlobalOptions options_;
     HostSession session_;  // one host for every request, as the host application has
     std::string webFolder_;
+    std::string token_;  // what the page sends with every API request
     std::unique_ptr<StudioScene> scene_;
     std::unique_ptr<httplib::Server> http_;
     int port_ = 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "standin/base/check.h"
+#include "standin/base/files.h"
 #include "standin/frames/helper_thread.h"
 
 namespace {
@@ -155,6 +156,16 @@ bool WritesPng(const std::string &path) {
 void CheckNotEmpty(const PlanarFrame &frame, const std::string &path) {
     if (frame.width() < 1 || frame.height() < 1) throw ImageError(path + ": the frame is empty");
 }
+
+// Runs work, a file that cannot be written reported as an image error.
+template <class Work>
+void AsImageError(Work &&work) {
+    try {
+        work();
+    } catch (const FileError &e) {
+        throw ImageError(e.what());
+    }
+}
 }  // namespace
 
 bool IsWritableImageName(const std::string &path) {
@@ -165,8 +176,10 @@ bool IsWritableImageName(const std::string &path) {
 void WriteImage(const PlanarFrame &frame, const std::string &path) {
     const bool png = WritesPng(path);
     CheckNotEmpty(frame, path);
-    OutputFile file(path);
-    file.Commit(Encode(frame, file.stream(), png));
+    AsImageError([&] {
+        OutputFile file(path);
+        file.Commit(Encode(frame, file.stream(), png));
+    });
 }
 
 void WriteImage(const Frame &frame, const std::string &path) { WriteImage(ToPlanes(frame), path); }
@@ -178,7 +191,7 @@ ImageOutput::~ImageOutput() { Abandon(); }
 RowHandoff &ImageOutput::Start(const PlanarFrame &frame) {
     CHECK(!frame_);
     CheckNotEmpty(frame, path_);
-    file_ = std::make_unique<OutputFile>(path_);
+    AsImageError([&] { file_ = std::make_unique<OutputFile>(path_); });
     frame_ = &frame;
     encoder_ = std::make_unique<RowEncoder>(file_->stream(), png_, frame.width(), frame.height());
     writer_ = HelperThread(
@@ -220,7 +233,7 @@ void ImageOutput::Finish() {
         written = file_->Restart() && Encode(*frame_, file_->stream(), png_);
     }
     const std::unique_ptr<OutputFile> file = std::move(file_);
-    file->Commit(written);
+    AsImageError([&] { file->Commit(written); });
 }
 
 void ImageOutput::Abandon() noexcept {

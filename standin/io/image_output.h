@@ -9,7 +9,7 @@
 #include "standin/frames/frames.h"
 #include "standin/frames/row_gate.h"
 #include "standin/io/image_bytes.h"
-#include "standin/io/output_file.h"
+#include "standin/base/output_file.h"
 
 class RowEncoder;
 

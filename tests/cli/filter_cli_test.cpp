@@ -221,11 +221,11 @@ TEST_F(FilterCommand, StoppedBySignalLeavesNothingBehind) {
             waitpid(child, &status, 0);
             SCOPED_TRACE("signal " + std::to_string(signal) + " after " + std::to_string(afterMs) +
                          " ms");
-            if (WIFSIGNALED(status)) {
-                EXPECT_EQ(WTERMSIG(status), signal);
-                EXPECT_FALSE(fs::exists(out));
-            } else {
-                EXPECT_EQ(WEXITSTATUS(status), 0);  // finished before the signal came
+            // Stopped, or finished before the signal came; the output is whole if it is there
+            // (the signal may come after it was put in place).
+            EXPECT_TRUE(WIFSIGNALED(status) ? WTERMSIG(status) == signal : WEXITSTATUS(status) == 0)
+                << status;
+            if (!WIFSIGNALED(status) || fs::exists(out)) {
                 EXPECT_EQ(ReadImage(out).width, 2048);
             }
             for (const auto &entry : fs::directory_iterator(dir)) {

@@ -1,12 +1,15 @@
 // glimmerhost studio's API, against the program serving a copy of a fixture scene on a free
 // port: the scene list, a tool's panel (open, OK, cancel, buttons), renders, saving, adding
 // and removing tools, and the requests it must refuse.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,6 +91,13 @@ protected:
         port_ = std::stoi(match[1]);
         client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
         client_->set_read_timeout(120, 0);
+        // The API answers the page's token, which the page carries in a meta element.
+        const auto page = client_->Get("/");
+        ASSERT_TRUE(page);
+        static const std::regex meta(R"re(<meta name="studio-token" content="([0-9a-f]{32})">)re");
+        std::smatch token;
+        ASSERT_TRUE(std::regex_search(page->body, token, meta)) << page->body;
+        token_ = token[1];
     }
 
     void TearDown() override {
@@ -100,19 +110,20 @@ protected:
 
     // A POST of JSON; the answer's status and body.
     std::pair<int, json> Post(const std::string &path, const json &body) {
-        const auto res = client_->Post(path.c_str(), body.dump(), "application/json");
+        const auto res = client_->Post(path.c_str(), Token(), body.dump(), "application/json");
         if (!res) return {0, json()};
         return {res->status, json::parse(res->body, nullptr, false)};
     }
     json Get(const std::string &path) {
-        const auto res = client_->Get(path.c_str());
+        const auto res = client_->Get(path.c_str(), Token());
         EXPECT_TRUE(res && res->status == 200) << path;
         return res ? json::parse(res->body, nullptr, false) : json();
     }
     // The PNG of a frame at 320 x 180.
     std::string Render(int frame = 0) {
         const auto res = client_->Get(
-            ("/api/render?frame=" + std::to_string(frame) + "&width=320&height=180").c_str());
+            ("/api/render?frame=" + std::to_string(frame) + "&width=320&height=180").c_str(),
+            Token());
         EXPECT_TRUE(res && res->status == 200);
         return res ? res->body : std::string();
     }
@@ -137,8 +148,10 @@ protected:
         return nullptr;
     }
 
+    httplib::Headers Token() const { return {{"X-Studio-Token", token_}}; }
+
     TempFolder folder_{"studio_"};
-    std::string scenePath_;
+    std::string scenePath_, token_;
     pid_t pid_ = -1;
     int port_ = 0;
     std::unique_ptr<httplib::Client> client_;
@@ -313,7 +326,7 @@ TEST_F(StudioApi, ALongRenderCanBeStopped) {
     std::thread render([&] {
         httplib::Client other("127.0.0.1", port_);
         other.set_read_timeout(300, 0);
-        const auto res = other.Get("/api/render?width=2048&height=2048");
+        const auto res = other.Get("/api/render?width=2048&height=2048", Token());
         renderStatus = res ? res->status : 0;
     });
     // Once rows are coming, ask it to stop.
@@ -387,13 +400,24 @@ TEST_F(StudioCommands, TheAboutBoxOpensItsDocumentation) {
 }
 
 TEST_F(StudioApi, BadRequestsAreRefusedAndWriteNothing) {
-    const auto files = FolderContents(folder_.path());
     const std::string port = std::to_string(port_);
     struct Case {
         const char *what;
         std::string method, path, body, host, contentType;
         int status;
+        bool token = true;  // sent with the page's token
     };
+    // A file of the folder that a name with a NUL would reach, and a temporary name planted
+    // as a link to a file outside the folder.
+    std::ofstream(folder_.File("run.sh")) << "echo kept\n";
+    TempFolder outside{"studio_outside_"};
+    std::ofstream(outside.File("target")) << "kept";
+    std::filesystem::create_symlink(outside.File("target"), folder_.File("copy.json.part"));
+    std::filesystem::create_symlink(outside.File("target"), folder_.File("linked.json"));
+    const auto files = FolderContents(folder_.path());
+    std::string deep =
+        R"({"tool": "/objects/0/surfaces/0/shaders/0", "actions": [{"set": "x", "value": )";
+    deep += std::string(100000, '[') + std::string(100000, ']') + "}]}";
     const std::string local = "127.0.0.1:" + port;
     const std::string jsonType = "application/json";
     const Case cases[] = {
@@ -424,9 +448,26 @@ TEST_F(StudioApi, BadRequestsAreRefusedAndWriteNothing) {
         {"form post", "POST", "/api/save", "{}", local, "text/plain", 415},
         {"bad size", "GET", "/api/render?width=0", "", local, "", 400},
         {"unknown page", "GET", "/etc/passwd", "", local, "", 404},
+        {"JSON nested 100000 deep", "POST", "/api/panel", deep, local, jsonType, 400},
+        {"a NUL in the name", "POST", "/api/save", "{\"as\": \"run.sh\\u0000.json\"}", local,
+         jsonType, 403},
+        {"a name with two suffixes", "POST", "/api/save", R"({"as": "a.json.json"})", local,
+         jsonType, 403},
+        {"save through a link", "POST", "/api/save", R"({"as": "linked.json"})", local, jsonType,
+         403},
+        {"a file request outside the folder", "POST", "/api/panel",
+         R"({"tool": "/objects/0/surfaces/0/shaders/0", "choose": ["../x.cfg"]})", local, jsonType,
+         403},
+        {"a frame of bytes", "GET", "/api/render?frame=%FF", "", local, "", 400},
+        {"a frame beyond 32 bits", "POST", "/api/command",
+         R"({"command": "Glimmerkit_AboutBox", "frame": 99999999999})", local, jsonType, 400},
+        {"a render without the page's token", "GET", "/api/render?width=2048&height=2048", "",
+         local, "", 403, false},
+        {"a post without the page's token", "POST", "/api/save", "{}", local, jsonType, 403, false},
     };
     for (const Case &c : cases) {
         httplib::Headers headers{{"Host", c.host}};
+        if (c.token) headers.insert({"X-Studio-Token", token_});
         const auto res = c.method == "GET" ? client_->Get(c.path.c_str(), headers)
                                            : client_->Post(c.path.c_str(), headers, c.body,
                                                            c.contentType.c_str());
@@ -440,8 +481,45 @@ TEST_F(StudioApi, BadRequestsAreRefusedAndWriteNothing) {
     }
     EXPECT_EQ(FolderContents(folder_.path()), files);
     EXPECT_FALSE(std::filesystem::exists(folder_.path().parent_path() / "outside.json"));
+    EXPECT_EQ(Slurp(outside.File("target")), "kept");
     // The scene is as it was and the server still answers.
     EXPECT_EQ(Tool(Get("/api/scene"), FresnelPlace)["records"],
               nlohmann::json::array({FixtureRecord}));
+}
+// The port is the first studio's alone: a second one on it says so and stops with status 2
+// (were the port shared, it would serve half the requests and never stop by itself).
+TEST_F(StudioApi, ASecondStudioOnThePortIsRefused) {
+    const std::string err = folder_.File("second.err");
+    const std::string command = "timeout 20 '" + std::string(GLIMMERHOST_FILE) + "' studio '" +
+                                scenePath_ + "' --port " + std::to_string(port_) + " 2>'" + err +
+                                "' >/dev/null";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    EXPECT_NE(Slurp(err).find("port " + std::to_string(port_) + " is in use"), std::string::npos)
+        << Slurp(err);
+    std::filesystem::remove(err);
+}
+
+// Clients that send their request a byte at a time each hold a connection, and the page is
+// still answered; the stop at the end does not wait for them.
+TEST_F(StudioApi, SlowClientsLeaveThePageAnswered) {
+    std::vector<int> slow;
+    for (int i = 0; i < 12; ++i) {
+        const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port_));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(socket, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        ASSERT_EQ(write(socket, "GET / HTTP/1.1\r\nHo", 19), 19);
+        slow.push_back(socket);
+    }
+    // Answered before any slow connection times out (5 s), not after.
+    httplib::Client page("127.0.0.1", port_);
+    page.set_read_timeout(3, 0);
+    const auto res = page.Get("/api/scene", Token());
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    for (const int socket : slow) close(socket);
 }
 }  // namespace

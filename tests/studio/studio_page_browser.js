@@ -68,7 +68,9 @@ async function playThePage(page, address, scene) {
                              /in \d+ ms/.test(document.getElementById("render-status").textContent),
                              {timeout: 60000}, firstPreview);
   check((await previewBytes(page)) !== firstBytes, "the preview shows a different picture");
-  const outline = await page.evaluate(async () => (await fetch("/api/scene")).json());
+  const outline = await page.evaluate(async () => (await fetch("/api/scene", {
+    headers: {"X-Studio-Token": document.querySelector('meta[name="studio-token"]').content},
+  })).json());
   const records = outline.items[0].surfaces[0].tools[0].records;
   check(records[0] === "60 20 0 0 0 0 4 0 100", `OK keeps the new records (got ${records})`);
 

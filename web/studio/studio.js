@@ -21,10 +21,13 @@ function element(tag, attributes = {}, ...children) {
   return node;
 }
 
+// The token this page was served with: the server answers its API only to the page.
+const token = document.querySelector('meta[name="studio-token"]').content;
+
 async function api(path, body) {
-  const options = body === undefined ? {} : {
+  const options = body === undefined ? {headers: {"X-Studio-Token": token}} : {
     method: "POST",
-    headers: {"Content-Type": "application/json"},
+    headers: {"Content-Type": "application/json", "X-Studio-Token": token},
     body: JSON.stringify(body),
   };
   const response = await fetch(path, options);
@@ -316,7 +319,8 @@ async function render() {
     } catch (error) { /* the next poll tries again */ }
   }, 150);
   try {
-    const response = await fetch(`/api/render?frame=${$("frame").value}&width=${width}&height=${height}`);
+    const response = await fetch(`/api/render?frame=${$("frame").value}&width=${width}&height=${height}`,
+                                 {headers: {"X-Studio-Token": token}});
     if (!response.ok) throw new Error((await response.json()).error);
     const took = response.headers.get("X-Render-Milliseconds");
     const picture = $("render");

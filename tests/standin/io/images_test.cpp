@@ -185,7 +185,7 @@ TEST_F(ImageFiles, WriteFailuresLeaveNothingBehind) {
     const struct {
         std::string path, error;
     } cases[] = {
-        {missing, "cannot write image " + missing + ": No such file or directory"},
+        {missing, "cannot write " + missing + ": No such file or directory"},
         {Path("out.bmp"), Path("out.bmp") + ": output must be named .png or .tga"},
     };
     for (const auto &c : cases) {
@@ -341,7 +341,7 @@ TEST_F(ImageFiles, WritesTheFileALinkPointsTo) {
         WriteImage(frame, Path("dangling.tga"));
         ADD_FAILURE() << "written";
     } catch (const ImageError &e) {
-        EXPECT_EQ(std::string(e.what()), "cannot write image " + Path("dangling.tga") +
+        EXPECT_EQ(std::string(e.what()), "cannot write " + Path("dangling.tga") +
                                              ": it is a symbolic link to a missing file or folder");
     }
     EXPECT_FALSE(fs::exists(Path("nothing.tga")));

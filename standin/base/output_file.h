@@ -10,7 +10,7 @@ class OutputFile {
 public:
     // Creates the temporary file, a new one that no other file or link stands for, beside the
     // file that path names (a symbolic link is followed: the file it points to is written, as
-    // other image tools do). Throws ImageError "cannot write image PATH: reason".
+    // other image tools do). Throws FileError "cannot write PATH: reason".
     explicit OutputFile(const std::string &path);
     ~OutputFile();  // removes the temporary file unless it was put in place
     OutputFile(const OutputFile &) = delete;
@@ -20,7 +20,7 @@ public:
     // Empties the temporary file, to write it again from the start. False when it cannot.
     bool Restart();
     // Closes the temporary file and, when written is true and it closes cleanly, puts it in
-    // the target's place. Otherwise removes it and throws ImageError.
+    // the target's place. Otherwise removes it and throws FileError.
     void Commit(bool written);
     // Closes and removes the temporary file.
     void Discard() noexcept;

@@ -1,4 +1,4 @@
-#include "standin/io/output_file.h"
+#include "standin/base/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 #include <memory>
 #include <mutex>
 
-#include "standin/io/image_bytes.h"
+#include "standin/base/files.h"
 
 namespace {
 // Temporary files removed when a signal stops the program: slots that a signal handler can
@@ -78,8 +78,8 @@ std::string WrittenFile(const std::string &path) {
     if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
     std::unique_ptr<char, void (*)(void *)> resolved(realpath(path.c_str(), nullptr), std::free);
     if (!resolved) {
-        throw ImageError("cannot write image " + path +
-                         ": it is a symbolic link to a missing file or folder");
+        throw FileError("cannot write " + path +
+                        ": it is a symbolic link to a missing file or folder");
     }
     return resolved.get();
 }
@@ -119,7 +119,7 @@ OutputFile::OutputFile(const std::string &path) : path_(path), target_(WrittenFi
     std::string name = target_ + ".part-XXXXXX";
     const int descriptor = mkostemp(name.data(), O_CLOEXEC);
     if (descriptor < 0) {
-        throw ImageError("cannot write image " + path + ": " + std::strerror(errno));
+        throw FileError("cannot write " + path + ": " + std::strerror(errno));
     }
     temporary_ = name;
     signalSlot_ = RemoveOnSignal(temporary_);
@@ -128,7 +128,7 @@ OutputFile::OutputFile(const std::string &path) : path_(path), target_(WrittenFi
         const int error = errno;
         if (!stream_) close(descriptor);
         Discard();
-        throw ImageError("cannot write image " + path + ": " + std::strerror(error));
+        throw FileError("cannot write " + path + ": " + std::strerror(error));
     }
 }
 
@@ -144,7 +144,7 @@ void OutputFile::Commit(bool written) {
     stream_ = nullptr;
     if (!written || !ReplaceFile(temporary_, target_)) {
         Discard();
-        throw ImageError("cannot write image " + path_);
+        throw FileError("cannot write " + path_);
     }
     KeepOnSignal(signalSlot_);
     signalSlot_ = -1;
