@@ -6,10 +6,10 @@
 #include <string>
 #include <thread>
 
+#include "standin/base/output_file.h"
 #include "standin/frames/frames.h"
 #include "standin/frames/row_gate.h"
 #include "standin/io/image_bytes.h"
-#include "standin/base/output_file.h"
 
 class RowEncoder;
 
