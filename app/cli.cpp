@@ -189,10 +189,15 @@ void RequireToolSuccess(const std::string &server, std::int32_t status, const Ho
     }
 }
 
+LoadedModule OpenModule(const GlobalOptions &options) {
+    std::string path = options.modulePath.empty() ? DefaultModulePath() : options.modulePath;
+    if (path.find('/') == std::string::npos) path = "./" + path;
+    return LoadedModule::Open(path);
+}
+
 HostSession OpenSession(const GlobalOptions &options, const std::string &scenePath) {
     Scene scene = scenePath.empty() ? Scene() : Scene::Load(scenePath);
-    LoadedModule module =
-        LoadedModule::Open(options.modulePath.empty() ? DefaultModulePath() : options.modulePath);
+    LoadedModule module = OpenModule(options);
     CheckSceneServers(module, scene);
     for (const std::string &service : options.without) {
         const std::vector<std::string> &names = HostContext::ServiceNames();
@@ -203,6 +208,8 @@ HostSession OpenSession(const GlobalOptions &options, const std::string &scenePa
     }
     HostSession session(std::move(module), std::move(scene), options.activationVersion,
                         options.without);
+    // The tools given by their panels' labels take the records those settings make.
+    session.ApplySettings();
     session.host().fileChoices = options.choose;
     return session;
 }
@@ -218,14 +225,42 @@ std::vector<std::string> ServerNames(const LoadedModule &module, Filter filter) 
     return names;
 }
 
+std::string WithArticle(const std::string &kind) {
+    const bool vowel = kind[0] == 'a' || kind[0] == 'i' || kind[0] == 'o';
+    return (vowel ? "an " : "a ") + kind;
+}
+
+// Where the servers of a handler class go in a scene file, or what runs a generic command.
+std::string WhereItBelongs(const std::string &className) {
+    const auto handlerClass = HandlerClassNamed(className);
+    if (!handlerClass) return className == GenericClass ? "glimmerhost run runs it" : "";
+    switch (*handlerClass) {
+        case HandlerClass::Shader: return "it belongs in a surface's \"shaders\"";
+        case HandlerClass::ImageFilter: return "it belongs in the scene's \"filters\"";
+        case HandlerClass::ItemMotion: return "it belongs in an item's \"motion\"";
+        case HandlerClass::ObjReplacement: return "it belongs in an object's \"replacement\"";
+    }
+    return "";
+}
+
 [[noreturn]] void NoSuchServer(const LoadedModule &module, const std::string &where,
                                const std::string &kind, const std::string &serverName,
                                const std::vector<std::string> &ofKind) {
-    const bool exists = !module.FindServer(serverName).empty();
-    if (exists) {
-        throw UsageError(where + ": \"" + serverName + "\" is not " +
-                         (kind[0] == 'a' || kind[0] == 'i' || kind[0] == 'o' ? "an " : "a ") +
-                         kind + CloseNamesHint(serverName, ofKind));
+    const std::vector<const ServerRow *> rows = module.FindServer(serverName);
+    if (!rows.empty()) {
+        // What the server is, and where it would be taken, rather than names of another kind.
+        std::string actualClass = rows.front()->className;
+        for (const ServerRow *row : rows) {
+            if (HandlerClassNamed(row->className) || row->className == GenericClass) {
+                actualClass = row->className;
+                break;
+            }
+        }
+        // Where it belongs, unless a panel was asked for (every kind can have one).
+        const std::string belongs =
+            kind.rfind("server with", 0) == 0 ? "" : WhereItBelongs(actualClass);
+        throw UsageError(where + ": \"" + serverName + "\" is " + WithArticle(KindOf(actualClass)) +
+                         ", not " + WithArticle(kind) + (belongs.empty() ? "" : ": " + belongs));
     }
     throw UsageError(
         where + ": unknown " + kind + " \"" + serverName + "\"" +
@@ -250,7 +285,7 @@ const ServerRow &RequireRowOfKind(const LoadedModule &module, const std::string 
     for (const ServerRow *row : module.FindServer(serverName)) {
         if (ofKind(row->className)) return *row;
     }
-    NoSuchServer(module, "--server", "server with a panel", serverName,
+    NoSuchServer(module, "--server", "server with a settings panel", serverName,
                  ServerNames(module, ofKind));
 }
 
@@ -285,6 +320,19 @@ std::vector<PanelAction> ScriptActions(const CLI::App &command) {
         actions.push_back(action);
     }
     return actions;
+}
+
+std::vector<std::pair<std::string, std::string>> SettingsFromText(
+    const std::vector<std::string> &texts) {
+    std::vector<std::pair<std::string, std::string>> settings;
+    for (const std::string &text : texts) {
+        PanelAction action;
+        if (!ParseSetAction(text, action)) {
+            throw UsageError("--set \"" + text + "\": expected 'LABEL=VALUE'");
+        }
+        settings.emplace_back(action.label, action.value);
+    }
+    return settings;
 }
 
 std::vector<std::string> RecordsFromText(const std::vector<std::string> &texts) {

@@ -51,6 +51,11 @@ struct GlobalOptions {
     std::vector<std::string> choose;  // "File Request" answers, in order
 };
 
+// The module the options name, loaded: --module, or Glimmerkit.p beside glimmerhost. A file
+// named without a folder is the one in the working folder, as people mean it (the system would
+// search its library folders for it instead).
+LoadedModule OpenModule(const GlobalOptions &options);
+
 // The session a command runs in: loads the module and the scene ("" for the empty scene),
 // withdraws the services named and answers file requests with --choose.
 HostSession OpenSession(const GlobalOptions &options, const std::string &scenePath);
@@ -84,6 +89,10 @@ struct ScriptOptions {
 void AddScriptOptions(CLI::App &command, ScriptOptions &script);
 // The actions in the order the user gave them.
 std::vector<PanelAction> ScriptActions(const CLI::App &command);
+
+// The --set texts ('LABEL=VALUE') as a tool's settings, or a UsageError naming the text.
+std::vector<std::pair<std::string, std::string>> SettingsFromText(
+    const std::vector<std::string> &texts);
 
 // The --record texts as record bytes (each character U+0001 to U+00FF one byte), or a
 // UsageError naming the record.

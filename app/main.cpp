@@ -1,4 +1,5 @@
 // glimmerhost: a stand-in host that loads the module and lets people use its tools.
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
@@ -17,6 +18,28 @@ std::optional<std::string> UnknownCommand(const CLI::App &app) {
     for (const std::string &word : app.remaining()) {
         if (!word.empty() && word[0] == '-') continue;
         return "unknown command \"" + word + "\"" + CloseNamesHint(word, commands);
+    }
+    return std::nullopt;
+}
+
+// An option that no command takes, named with the close options of the command given (and the
+// global ones).
+std::optional<std::string> UnknownOption(CLI::App &app) {
+    std::vector<std::string> names;
+    std::vector<CLI::App *> commands = app.get_subcommands();
+    commands.push_back(&app);
+    for (CLI::App *command : commands) {
+        for (const CLI::Option *option : command->get_options()) {
+            for (const std::string &name : option->get_lnames()) names.push_back("--" + name);
+        }
+    }
+    for (CLI::App *command : commands) {
+        for (const std::string &word : command->remaining()) {
+            if (word.rfind("--", 0) != 0) continue;
+            const std::string name = word.substr(0, word.find('='));
+            if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+            return "unknown option \"" + name + "\"" + CloseNamesHint(name, names);
+        }
     }
     return std::nullopt;
 }
@@ -57,8 +80,9 @@ int main(int argc, char **argv) {
     } catch (const CLI::ParseError &e) {
         // --help and --version end the parse as well, with status 0.
         if (e.get_exit_code() == 0) return app.exit(e);
-        std::cerr << "glimmerhost: error: " << UnknownCommand(app).value_or(e.what())
-                  << " (see --help)\n";
+        std::optional<std::string> problem = UnknownCommand(app);
+        if (!problem) problem = UnknownOption(app);
+        std::cerr << "glimmerhost: error: " << problem.value_or(e.what()) << " (see --help)\n";
         return 2;
     } catch (const UserError &e) {
         // Bad input: one line, status 2.

@@ -11,22 +11,32 @@
 namespace {
 struct FilterOptions {
     std::vector<std::string> files;  // [SCENE] IN OUT
-    std::vector<std::string> servers, records;
+    std::vector<std::string> servers, records, settings;
     std::optional<int> frame;
+    bool quiet = false;
 };
 
-// The --server options in order, each with the --record options that follow it.
-std::vector<std::pair<std::string, std::vector<std::string>>> ServersWithRecords(
-    const CLI::App &command) {
-    std::vector<std::pair<std::string, std::vector<std::string>>> servers;
+// The --server options in order, each with the --record and --set options that follow it.
+std::vector<ServerUse> ServersOfCommand(const CLI::App &command) {
+    std::vector<ServerUse> servers;
     std::map<const CLI::Option *, std::size_t> taken;
     for (const CLI::Option *option : command.parse_order()) {
         const std::size_t index = taken[option]++;
         if (option->check_lname("server")) {
-            servers.push_back({option->results().at(index), {}});
-        } else if (option->check_lname("record")) {
-            if (servers.empty()) throw UsageError("--record must follow the --server it is for");
-            servers.back().second.push_back(RecordsFromText({option->results().at(index)}).front());
+            const std::string &server = option->results().at(index);
+            servers.push_back({server, {}, {}, "--server " + server});
+        } else if (option->check_lname("record") || option->check_lname("set")) {
+            const bool record = option->check_lname("record");
+            if (servers.empty()) {
+                throw UsageError(std::string(record ? "--record" : "--set") +
+                                 " must follow the --server it is for");
+            }
+            const std::vector<std::string> text{option->results().at(index)};
+            if (record) {
+                servers.back().records.push_back(RecordsFromText(text).front());
+            } else {
+                servers.back().settings.push_back(SettingsFromText(text).front());
+            }
         }
     }
     return servers;
@@ -42,9 +52,10 @@ void RunFilter(const GlobalOptions &options, const FilterOptions &filter, const 
 
     // The filters named on the command line, or else the scene's stack.
     std::vector<FilterStep> steps;
-    for (const auto &[server, records] : ServersWithRecords(command)) {
+    for (const ServerUse &use : ServersOfCommand(command)) {
         steps.push_back(
-            {&RequireRow(session.module(), ClassName(HandlerClass::ImageFilter), server), records});
+            {&RequireRow(session.module(), ClassName(HandlerClass::ImageFilter), use.server),
+             session.RecordsWithSettings(HandlerClass::ImageFilter, use)});
     }
     if (steps.empty()) steps = SceneFilterSteps(session);
     if (steps.empty()) {
@@ -63,7 +74,8 @@ void RunFilter(const GlobalOptions &options, const FilterOptions &filter, const 
                                                      : HelperPlacement::OffStartingProcessor);
 
     // A progress bar per filter while standard error is a terminal.
-    const bool showProgress = ProgressBar::StandardErrorIsTerminal();
+    session.host().quietMessages = filter.quiet;
+    const bool showProgress = !filter.quiet && ProgressBar::StandardErrorIsTerminal();
     std::map<const FilterStep *, ProgressBar> bars;
     const FilterProgress progress = [&](const FilterStep &step, const ProgressLog &log) {
         auto found = bars.find(&step);
@@ -83,7 +95,9 @@ void AddFilterCommand(CLI::App &app, const GlobalOptions &options) {
     CLI::App *command = app.add_subcommand(
         "filter", "Image filters over an image file (PNG, TGA, BMP or JPEG in; PNG or TGA out)");
     command->add_option("files", filter->files, "[SCENE] IN OUT")->required()->expected(2, 3);
-    SetUsage(*command, "[SCENE] IN OUT [--server NAME [--record TEXT]...]... [--frame N]");
+    SetUsage(*command,
+             "[SCENE] IN OUT [--server NAME [--record TEXT]... [--set 'LABEL=VALUE']...]... "
+             "[--frame N] [--quiet]");
     command
         ->add_option("--server", filter->servers,
                      "An image filter server, in order (default: the scene's \"filters\")")
@@ -92,6 +106,12 @@ void AddFilterCommand(CLI::App &app, const GlobalOptions &options) {
         ->add_option("--record", filter->records,
                      "A stored record for the load of the --server before it, in order")
         ->allow_extra_args(false);
+    command
+        ->add_option("--set", filter->settings,
+                     "Set the --server before it as its panel would: 'LABEL=VALUE' (over its "
+                     "records)")
+        ->allow_extra_args(false);
     command->add_option("--frame", filter->frame, "Frame number (default: the scene's first)");
+    command->add_flag("--quiet", filter->quiet, "No progress bar and no messages");
     command->callback([&options, filter, command] { RunFilter(options, *filter, *command); });
 }

@@ -11,10 +11,13 @@
 #include "standin/render/renderer.h"
 
 namespace {
+// A render of more frames than this needs --force.
+constexpr std::int64_t MostFramesUnforced = 10000;
+
 struct RenderCommandOptions {
     std::string scene, output, frame, frames, size, camera;
     int antialias = 1;
-    bool quiet = false;
+    bool quiet = false, alpha = false, force = false;
 };
 
 // The overrides of the scene's image size and camera, for a preview without editing it.
@@ -67,6 +70,13 @@ void RunRender(const GlobalOptions &options, const RenderCommandOptions &opts) {
     std::int32_t first = settings.firstFrame, last = settings.lastFrame;
     if (!opts.frame.empty()) first = last = ParseFrameNumber(opts.frame, "--frame");
     if (!opts.frames.empty()) ParseFrameRange(opts.frames, first, last);
+    // A typing slip in a range must not start millions of files without a word.
+    const std::int64_t count = std::int64_t(last) - first + 1;
+    if (count > MostFramesUnforced && !opts.force) {
+        throw UsageError("--frames " + opts.frames + ": " + std::to_string(count) +
+                         " frames; more than " + std::to_string(MostFramesUnforced) +
+                         " need --force");
+    }
     if (last > first && FramePath(opts.output, 0) == FramePath(opts.output, 1)) {
         throw UsageError("-o " + opts.output + ": several frames need %04d in the file name");
     }
@@ -78,16 +88,25 @@ void RunRender(const GlobalOptions &options, const RenderCommandOptions &opts) {
     // Counted in 64 bits: the last frame may be the largest 32-bit number.
     for (std::int64_t each = first; each <= last; ++each) {
         const auto frame = static_cast<std::int32_t>(each);
-        ProgressBar bar(std::cerr, "frame " + std::to_string(frame), showProgress);
+        const std::string label = "frame " + std::to_string(frame) +
+                                  (count > 1 ? " (" + std::to_string(each - first + 1) + " of " +
+                                                   std::to_string(count) + ")"
+                                             : "");
+        ProgressBar bar(std::cerr, label, showProgress);
         renderer.onRow = [&bar](int row, int rows) {
-            bar.Update(static_cast<std::uint64_t>(row), static_cast<std::uint32_t>(rows));
+            bar.Update(static_cast<std::uint64_t>(row), static_cast<std::uint32_t>(rows), false);
         };
         Frame image = renderer.RenderFrame(frame);
         const double time = frame / settings.framesPerSecond;
-        if (!filters.empty())
+        if (!filters.empty()) {
+            bar.Note("filtering");
             image = ApplyFilters(session.module(), filters, image, time, options.activationVersion);
+        }
+        if (!opts.alpha && !settings.alpha) MakeOpaque(image);
         const std::string path = FramePath(opts.output, frame);
+        bar.Note("writing " + path);
         WriteImage(image, path);
+        bar.Finish();
         if (!opts.quiet) std::cout << path << "\n";
     }
 }
@@ -107,6 +126,11 @@ void AddRenderCommand(CLI::App &app, const GlobalOptions &options) {
         ->check(CLI::Range(1, 16));
     command->add_option("--size", opts->size, "Image size WIDTHxHEIGHT instead of the scene's");
     command->add_option("--camera", opts->camera, "Render from this camera (default: the first)");
+    command->add_flag("--alpha", opts->alpha,
+                      "Keep the frame's alpha (coverage; colours unchanged) rather than write an "
+                      "opaque picture (also the scene's \"alpha\")");
+    command->add_flag("--force", opts->force,
+                      "Render a range of more than 10000 frames (refused without it)");
     command->add_flag("--quiet", opts->quiet,
                       "No progress bar, no messages and no list of the files written");
     command->callback([&options, opts] { RunRender(options, *opts); });

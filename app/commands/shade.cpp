@@ -8,7 +8,7 @@
 namespace {
 struct ShadeOptions {
     std::string scene, server, sample;
-    std::vector<std::string> records;
+    std::vector<std::string> records, settings;
 };
 
 void RunShade(const GlobalOptions &options, const ShadeOptions &shade) {
@@ -17,7 +17,10 @@ void RunShade(const GlobalOptions &options, const ShadeOptions &shade) {
         RequireRow(session.module(), ClassName(HandlerClass::Shader), shade.server);
     ShadingSample sample = SampleFromJson(shade.sample, session.host().scene);
     const Handler handler(session.module(), row, options.activationVersion);
-    const std::uint32_t flags = ShadeOnce(handler, RecordsFromText(shade.records), sample);
+    ServerUse use{shade.server, RecordsFromText(shade.records), SettingsFromText(shade.settings),
+                  "--server " + shade.server};
+    const std::uint32_t flags =
+        ShadeOnce(handler, session.RecordsWithSettings(HandlerClass::Shader, use), sample);
     std::cout << SampleToJson(sample, flags, session.host().scene) << "\n";
 }
 }  // namespace
@@ -29,6 +32,8 @@ void AddShadeCommand(CLI::App &app, const GlobalOptions &options) {
     command->add_option("scene", shade->scene, "Scene file (JSON); default: the empty scene");
     command->add_option("--server", shade->server, "Shader server name")->required();
     command->add_option("--record", shade->records, "A stored record for load, in order");
+    command->add_option("--set", shade->settings,
+                        "Set the shader as its panel would: 'LABEL=VALUE' (over the records)");
     command
         ->add_option("--sample", shade->sample,
                      "The sample as JSON: x, y, position, source, cosine, object, normal, "

@@ -117,12 +117,12 @@ void StudioScene::SetRecords(const std::string &place, const std::vector<std::st
     static const std::regex indexed(R"(^(.*)/(\d+)$)");
     Tool(place).use->records = records;
     std::smatch match;
-    if (std::regex_match(place, match, indexed)) {
-        const Located stack = Locate(match[1].str(), false);
-        (*stack.json)[std::stoul(match[2].str())]["records"] = RecordsText(records);
-    } else {
-        (*Locate(place, false).json)["replacement"]["records"] = RecordsText(records);
-    }
+    // The records hold every setting now: settings by label would be played over them again.
+    ordered_json &tool = std::regex_match(place, match, indexed)
+                             ? (*Locate(match[1].str(), false).json)[std::stoul(match[2].str())]
+                             : (*Locate(place, false).json)["replacement"];
+    tool["records"] = RecordsText(records);
+    tool.erase("settings");
 }
 
 std::string StudioScene::Add(const LoadedModule &module, const std::string &stack,
@@ -133,7 +133,7 @@ std::string StudioScene::Add(const LoadedModule &module, const std::string &stac
     } catch (const UsageError &e) {
         throw StudioError(400, e.what());
     }
-    ServerUse use{server, {}, found.where};
+    ServerUse use{server, {}, {}, found.where};
     if (found.single) {
         if (*found.single) throw StudioError(409, "the object has a replacement handler already");
         *found.single = use;
@@ -154,15 +154,35 @@ void StudioScene::Remove(const std::string &place) {
         Located slot = Locate(place, false);
         slot.single->reset();
         slot.json->erase("replacement");
+        ids_.erase(place);
         return;
     }
     Located stack = Locate(match[1].str(), false);
     const std::size_t k = std::stoul(match[2].str());
     stack.uses->erase(stack.uses->begin() + static_cast<std::ptrdiff_t>(k));
     stack.json->erase(k);
-    // The tools after it move up one place; their names in messages follow.
+    // The tools after it move up one place, with their numbers; their names in messages
+    // follow.
+    ids_.erase(place);
     for (std::size_t i = k; i < stack.uses->size(); ++i) {
         (*stack.uses)[i].where = stack.where + "[" + std::to_string(i) + "]";
+        const auto moved = ids_.find(match[1].str() + "/" + std::to_string(i + 1));
+        if (moved == ids_.end()) continue;
+        ids_[match[1].str() + "/" + std::to_string(i)] = moved->second;
+        ids_.erase(moved);
+    }
+}
+
+int StudioScene::IdOf(const std::string &place) const {
+    const auto [at, added] = ids_.try_emplace(place, nextId_);
+    if (added) ++nextId_;
+    return at->second;
+}
+
+void StudioScene::RequireId(const std::string &place, int id) const {
+    if (IdOf(place) != id) {
+        throw StudioError(409, "the scene's tools have changed: " + place +
+                                   " is another tool now (the page reloads the list)");
     }
 }
 
@@ -212,10 +232,11 @@ std::string StudioScene::Save(const std::string &fileName) {
 
 nlohmann::json StudioScene::Outline(const LoadedModule &module) const {
     using nlohmann::json;
-    const auto tool = [&module](const std::string &place, const std::string &handlerClass,
-                                const ServerUse &use) {
+    const auto tool = [this, &module](const std::string &place, const std::string &handlerClass,
+                                      const ServerUse &use) {
         const bool panel = module.Find(InterfaceClassOf(handlerClass), use.server) != nullptr;
         return json{{"place", place},
+                    {"id", IdOf(place)},
                     {"server", use.server},
                     {"records", RecordsJson(use.records)},
                     {"panel", panel}};

@@ -3,6 +3,7 @@
 // so that saving writes what the page shows.
 #pragma once
 
+#include <map>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -44,6 +45,13 @@ public:
                     const std::string &server);
     void Remove(const std::string &place);
 
+    // The number that names the tool at the place for as long as the studio runs: a tool keeps
+    // it when tools before it are removed, and no other tool ever takes it.
+    int IdOf(const std::string &place) const;
+    // StudioError 409 unless the tool at the place is still the one of that number: the page
+    // acted on a scene list that has changed since.
+    void RequireId(const std::string &place, int id) const;
+
     // Writes the scene file, or a file of that name in the scene's folder: a temporary file
     // beside it first, renamed over it once whole. Returns the path written.
     std::string Save(const std::string &fileName = "");
@@ -65,4 +73,6 @@ private:
     std::string path_;
     Scene scene_;
     nlohmann::ordered_json document_;
+    mutable std::map<std::string, int> ids_;  // by place, given when first asked for
+    mutable int nextId_ = 1;
 };

@@ -390,7 +390,10 @@ void StudioServer::Route() {
               Guarded([this](const httplib::Request &req, httplib::Response &res) {
                   const json body = RequestJson(req);
                   const std::lock_guard<std::mutex> lock(moduleMutex_);
-                  scene_->Remove(TextField(body, "tool"));
+                  const std::string place = TextField(body, "tool");
+                  scene_->Tool(place);
+                  RequireSameTool(place, body);
+                  scene_->Remove(place);
                   Answer(res, 200, json{{"removed", body["tool"]}});
               }));
     http.Post("/api/save", Guarded([this](const httplib::Request &req, httplib::Response &res) {
@@ -408,6 +411,7 @@ void StudioServer::Route() {
 json StudioServer::Panel(const json &body) {
     const std::string place = TextField(body, "tool");
     const ToolPlace tool = scene_->Tool(place);
+    RequireSameTool(place, body);
     const ServerRow *interfaceRow =
         session_.module().Find(InterfaceClassOf(tool.handlerClass), tool.use->server);
     if (!interfaceRow) throw StudioError(404, tool.use->server + " has no options panel");
@@ -461,6 +465,19 @@ json StudioServer::Command(const json &body) {
     report["command"] = server;
     report["server"] = server;
     return report;
+}
+
+// A request that names the tool's number as well ("id", as the scene list gave it) is refused
+// with 409 when another tool has taken the place since.
+void StudioServer::RequireSameTool(const std::string &place, const json &body) const {
+    if (!body.contains("id")) return;
+    if (!body["id"].is_number_integer()) throw StudioError(400, "\"id\" must be a whole number");
+    const json &id = body["id"];
+    const bool fits = id.is_number_unsigned()
+                          ? id.get<std::uint64_t>() <= INT32_MAX
+                          : id.get<std::int64_t>() >= 0 && id.get<std::int64_t>() <= INT32_MAX;
+    if (!fits) throw StudioError(400, "\"id\" must be a whole number");
+    scene_->RequireId(place, id.get<int>());
 }
 
 // A file request is answered only with the paths typed in the page, relative ones taken from
@@ -528,5 +545,6 @@ std::string StudioServer::Render(std::int32_t frame, std::int32_t width, std::in
         const double time = frame / host.scene.settings.framesPerSecond;
         image = ApplyFilters(session_.module(), filters, image, time, session_.activationVersion());
     }
+    if (!host.scene.settings.alpha) MakeOpaque(image);
     return PngBytes(image);
 }

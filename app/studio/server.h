@@ -38,6 +38,7 @@ private:
     nlohmann::json Panel(const nlohmann::json &request);
     nlohmann::json Command(const nlohmann::json &request);
     std::vector<std::string> ChoicesOf(const nlohmann::json &request) const;
+    void RequireSameTool(const std::string &place, const nlohmann::json &request) const;
     nlohmann::json PanelReport(std::int32_t status) const;
     std::string Render(std::int32_t frame, std::int32_t width, std::int32_t height);
     bool HostAllowed(const std::string &host, const std::string &origin) const;

@@ -4,74 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 #include "standin/base/files.h"
+#include "standin/base/stop_signals.h"
 
 namespace {
-// Temporary files removed when a signal stops the program: slots that a signal handler can
-// read without locks. A slot is taken (Writing), filled, then published (Ready); the handler
-// removes the Ready ones, then lets the signal do what it would have done.
-constexpr int SignalSlots = 64;
-enum SlotState : int { Free, Writing, Ready };
-struct SignalSlot {
-    std::atomic<int> state{Free};
-    char path[PATH_MAX];
-};
-SignalSlot signalSlots[SignalSlots];
-constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-extern "C" void RemoveTemporaryFiles(int signal) {
-    for (SignalSlot &slot : signalSlots) {
-        if (slot.state.load() == Ready) unlink(slot.path);
-    }
-    std::signal(signal, SIG_DFL);
-    raise(signal);
-}
-
-// Has the stop signals remove the temporary files, once, where nothing else handles them.
-void HandleStopSignals() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (const int signal : StopSignals) {
-            struct sigaction previous {};
-            if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler != SIG_DFL) {
-                continue;  // ignored, or handled by someone else
-            }
-            struct sigaction action {};
-            action.sa_handler = RemoveTemporaryFiles;
-            sigemptyset(&action.sa_mask);
-            sigaction(signal, &action, nullptr);
-        }
-    });
-}
-
-// The slot that now names path, or -1 when every slot is taken (the file is then left behind
-// by a signal, as before).
-int RemoveOnSignal(const std::string &path) {
-    if (path.size() >= PATH_MAX) return -1;
-    HandleStopSignals();
-    for (int i = 0; i < SignalSlots; ++i) {
-        int expected = Free;
-        if (!signalSlots[i].state.compare_exchange_strong(expected, Writing)) continue;
-        std::memcpy(signalSlots[i].path, path.c_str(), path.size() + 1);
-        signalSlots[i].state.store(Ready);
-        return i;
-    }
-    return -1;
-}
-
-void KeepOnSignal(int slot) {
-    if (slot >= 0) signalSlots[slot].state.store(Free);
-}
-
 // The file a name writes to: the end of a chain of symbolic links, or the name itself.
 std::string WrittenFile(const std::string &path) {
     struct stat status {};
@@ -122,7 +63,7 @@ OutputFile::OutputFile(const std::string &path) : path_(path), target_(WrittenFi
         throw FileError("cannot write " + path + ": " + std::strerror(errno));
     }
     temporary_ = name;
-    signalSlot_ = RemoveOnSignal(temporary_);
+    signalSlot_ = RemoveOnStop(temporary_);
     stream_ = fdopen(descriptor, "wb");
     if (!stream_ || fchmod(descriptor, NewFileMode(target_)) != 0) {
         const int error = errno;
@@ -146,7 +87,7 @@ void OutputFile::Commit(bool written) {
         Discard();
         throw FileError("cannot write " + path_);
     }
-    KeepOnSignal(signalSlot_);
+    KeepOnStop(signalSlot_);
     signalSlot_ = -1;
     temporary_.clear();
 }
@@ -156,6 +97,6 @@ void OutputFile::Discard() noexcept {
     stream_ = nullptr;
     if (!temporary_.empty()) unlink(temporary_.c_str());
     temporary_.clear();
-    KeepOnSignal(signalSlot_);
+    KeepOnStop(signalSlot_);
     signalSlot_ = -1;
 }

@@ -114,6 +114,10 @@ void MapAhead(const PlanarFrame &frame) {
 #endif
 }
 
+void MakeOpaque(Frame &frame) {
+    for (std::size_t i = 3; i < frame.pixels.size(); i += 4) frame.pixels[i] = 255;
+}
+
 Frame Interleaved(const PlanarFrame &frame) {
     Frame out(frame.width(), frame.height());
     for (std::int32_t y = 0; y < frame.height(); ++y) PackRow(frame, y, RgbaOrder, out.At(0, y));

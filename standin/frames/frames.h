@@ -89,6 +89,8 @@ void UnpackRow(const std::uint8_t *in, int bytesPerPixel, const ChannelOrder &or
                PlanarFrame &frame, std::int32_t y);
 
 PlanarFrame ToPlanes(const Frame &frame);
+// Every pixel's alpha 255, colours as they are: a picture without its alpha.
+void MakeOpaque(Frame &frame);
 Frame Interleaved(const PlanarFrame &frame);
 
 // Has the system map a frame's memory ahead of its first writes, a band of rows of every plane

@@ -1,7 +1,10 @@
 // A progress bar on a terminal for a render's rows or a filter's progress monitor: one line
-// redrawn in place, "LABEL [#####.....]  50%", finished with a line feed when the work is done.
+// redrawn in place, "LABEL [#####.....]  50%", with the time taken and the time left once the
+// work has run a second, and what it is doing after the bar ("writing out.png"); finished with
+// a line feed when the work is done, or by a stop signal.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -24,13 +27,22 @@ public:
     // The same from what a filter told its progress monitor so far: nothing before it started,
     // the whole bar once it reported done.
     void Update(const ProgressLog &progress);
+    // Redraws the bar as it stands with what the work does now after it.
+    void Note(const std::string &doing);
+    // Ends the line with the bar full.
+    void Finish();
 
     // Whether standard error is a terminal.
     static bool StandardErrorIsTerminal();
 
 private:
+    void Draw(bool finished);
+
     std::ostream &out_;
     std::string label_;
     bool enabled_;
     bool finished_ = false;
+    std::uint32_t done_ = 0, total_ = 0;
+    std::string doing_;
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };

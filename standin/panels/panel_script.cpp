@@ -90,9 +90,22 @@ bool ParseValue(HostContext &host, ControlState &c, const std::string &text) {
             c.integer = std::clamp(c.integer, c.desc.minimum, c.desc.maximum);
             return true;
         case ControlKind::Number:
-        case ControlKind::Bool:
             // Any 32-bit number reaches the module, which keeps its own limits.
             return ParseInteger(text, Lowest, Highest, c.integer);
+        case ControlKind::Bool: {
+            // On or off by any of the usual words; a number reaches the module as it is, which
+            // reads any but 0 as on.
+            const std::string word = LooseLabel(text);
+            if (word == "true" || word == "on" || word == "yes") {
+                c.integer = 1;
+                return true;
+            }
+            if (word == "false" || word == "off" || word == "no") {
+                c.integer = 0;
+                return true;
+            }
+            return ParseInteger(text, Lowest, Highest, c.integer);
+        }
     }
     return false;
 }
@@ -101,6 +114,7 @@ bool ParseValue(HostContext &host, ControlState &c, const std::string &text) {
 std::string ValuesHint(const ControlState &c) {
     switch (c.kind) {
         case ControlKind::Float: return " (a finite number)";
+        case ControlKind::Bool: return " (on or off: 1, 0, true, false, on, off, yes, no)";
         case ControlKind::Rgb: return " (R,G,B)";
         case ControlKind::Popup:
         case ControlKind::Choice:

@@ -35,6 +35,9 @@ enum class LightType { Distant, Point, Spot };
 struct ServerUse {
     std::string server;
     std::vector<std::string> records;
+    // Values by the labels of the tool's own panel, which the records are made from by playing
+    // the panel (LABEL[N] names the N-th control of a repeated label); over the records given.
+    std::vector<std::pair<std::string, std::string>> settings;
     std::string where;  // its place in the scene file ("objects[0].motion[1]"), for messages
 };
 
@@ -88,6 +91,8 @@ struct SceneSettings {
     Vec3 ambient{0, 0, 0};
     Vec3 background{0, 0, 0};
     std::string contentDirectory;
+    // Whether rendered pictures keep the frame's alpha (coverage), else they are opaque.
+    bool alpha = false;
 };
 
 class Scene {

@@ -107,14 +107,40 @@ std::vector<std::string> Records(const json &value, const std::string &where) {
     return records;
 }
 
-// {"server": NAME, "records": [TEXT, ...]}; records may be left out.
+// A setting's value as a panel script takes it: text as it is, a number as JSON writes it,
+// true and false as 1 and 0, a colour [R, G, B] as "R,G,B".
+std::string SettingText(const json &value, const std::string &where) {
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_boolean()) return value.get<bool>() ? "1" : "0";
+    if (value.is_number()) return value.dump();
+    if (value.is_array() && value.size() == 3 &&
+        std::all_of(value.begin(), value.end(), [](const json &v) { return v.is_number(); })) {
+        return value[0].dump() + "," + value[1].dump() + "," + value[2].dump();
+    }
+    Fail(where, "expected text, a number, true or false, or [R, G, B]");
+}
+
+// {"LABEL": VALUE, ...}: a tool's settings by the labels of its panel.
+std::vector<std::pair<std::string, std::string>> Settings(const json &value,
+                                                          const std::string &where) {
+    if (!value.is_object()) Fail(where, "expected an object of LABEL: VALUE");
+    std::vector<std::pair<std::string, std::string>> settings;
+    for (const auto &[label, setting] : value.items()) {
+        settings.emplace_back(label, SettingText(setting, where + "[\"" + label + "\"]"));
+    }
+    return settings;
+}
+
+// {"server": NAME, "records": [TEXT, ...], "settings": {LABEL: VALUE, ...}}; records and
+// settings may be left out.
 ServerUse ReadServerUse(const json &value, const std::string &where) {
-    RequireObject(value, where, {"server", "records"});
+    RequireObject(value, where, {"server", "records", "settings"});
     ServerUse use;
     use.where = where;
     if (!value.contains("server")) Fail(where, "missing \"server\"");
     use.server = Text(value["server"], where + ".server");
     if (value.contains("records")) use.records = Records(value["records"], where + ".records");
+    if (value.contains("settings")) use.settings = Settings(value["settings"], where + ".settings");
     return use;
 }
 
@@ -297,7 +323,7 @@ void ReadSettings(const json &value, SceneSettings &s) {
     const std::string where = "scene";
     RequireObject(value, where,
                   {"file", "firstFrame", "lastFrame", "fps", "width", "height", "ambient",
-                   "background", "contentDirectory"});
+                   "background", "contentDirectory", "alpha"});
     if (value.contains("file")) s.filename = Text(value["file"], where + ".file");
     if (value.contains("firstFrame"))
         s.firstFrame = Integer(value["firstFrame"], where + ".firstFrame");
@@ -318,6 +344,10 @@ void ReadSettings(const json &value, SceneSettings &s) {
     }
     if (value.contains("contentDirectory")) {
         s.contentDirectory = Text(value["contentDirectory"], where + ".contentDirectory");
+    }
+    if (value.contains("alpha")) {
+        if (!value["alpha"].is_boolean()) Fail(where + ".alpha", "expected true or false");
+        s.alpha = value["alpha"].get<bool>();
     }
 }
 }  // namespace

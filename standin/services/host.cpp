@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
+#include "standin/base/files.h"
 #include "standin/panels/panels.h"
 
 namespace {
@@ -105,16 +107,24 @@ struct HostServiceTables {
         HostContext &host = CurrentHost();
         if (!type || std::strcmp(type, "Content") != 0) return nullptr;
         if (host.scene.settings.contentDirectory.empty()) return nullptr;
-        host.directoryAnswer_ = host.scene.settings.contentDirectory;
+        host.directoryAnswer_ = FromSceneFolder(host.scene, host.scene.settings.contentDirectory);
         return host.directoryAnswer_.c_str();
     }
 
     static SceneInfoRecord sceneInfo;
     static std::string sceneFilename;
 
+    // A name the scene gives relative to its own folder, as the host gives it to tools: a
+    // whole path, whatever the working folder.
+    static std::string FromSceneFolder(const Scene &scene, const std::string &name) {
+        if (name.empty() || name[0] == '/' || scene.path.empty()) return name;
+        return std::filesystem::absolute(FolderOf(scene.path) + name).lexically_normal().string();
+    }
+
     static SceneInfoRecord *SceneInfo() {
-        const SceneSettings &s = CurrentHost().scene.settings;
-        sceneFilename = s.filename;
+        const Scene &scene = CurrentHost().scene;
+        const SceneSettings &s = scene.settings;
+        sceneFilename = s.filename.empty() ? "" : FromSceneFolder(scene, s.filename);
         sceneInfo = {sceneFilename.c_str(), s.firstFrame, s.lastFrame,
                      s.framesPerSecond,     s.width,      s.height};
         return &sceneInfo;

@@ -46,6 +46,61 @@ HostSession::PanelOutcome HostSession::OpenPanel(const ServerRow &interfaceRow,
     return outcome;
 }
 
+std::vector<std::string> HostSession::RecordsWithSettings(HandlerClass handlerClass,
+                                                          const ServerUse &use) {
+    if (use.settings.empty()) return use.records;
+    const std::string where = use.where + ".settings";
+    const ServerRow *interfaceRow =
+        module_.Find(InterfaceClassOf(ClassName(handlerClass)), use.server);
+    if (!interfaceRow) {
+        throw HostError(where + ": " + use.server + " has no settings panel; give its \"records\"");
+    }
+
+    // The panel opened on the records, the settings played, OK pressed; nothing shown.
+    std::vector<PanelAction> script;
+    for (const auto &[label, value] : use.settings) {
+        script.push_back({PanelAction::Kind::Set, label, value});
+    }
+    PanelHost &panels = host_->panels();
+    std::vector<PanelAction> before = std::exchange(panels.script, script);
+    const bool quiet = std::exchange(host_->quietMessages, true);
+    struct Restore {
+        HostSession &session;
+        std::vector<PanelAction> &script;
+        bool quiet;
+        ~Restore() {
+            session.host_->panels().script = std::move(script);
+            session.host_->quietMessages = quiet;
+        }
+    } restore{*this, before, quiet};
+    const PanelOutcome outcome = OpenPanel(*interfaceRow, use.records);
+    if (!outcome.panel) throw HostError(where + ": " + use.server + " opened no panel");
+    if (!outcome.panel->scriptError.empty()) {
+        throw HostError(where + ": " + outcome.panel->scriptError);
+    }
+    if (!outcome.records) throw HostError(where + ": " + use.server + "'s panel was not accepted");
+    return *outcome.records;
+}
+
+void HostSession::ApplySettings() {
+    Scene &scene = host_->scene;
+    const auto apply = [this](HandlerClass handlerClass, ServerUse &use) {
+        use.records = RecordsWithSettings(handlerClass, use);
+        use.settings.clear();  // the records hold them now
+    };
+    for (const std::int32_t kind : {ItemKindObject, ItemKindLight, ItemKindCamera}) {
+        for (const SceneItem &each : scene.Items(kind)) {
+            SceneItem &item = *scene.Find(each.id);
+            for (ServerUse &use : item.motionHandlers) apply(HandlerClass::ItemMotion, use);
+            if (item.replacement) apply(HandlerClass::ObjReplacement, *item.replacement);
+            for (SurfaceSettings &surface : item.surfaces) {
+                for (ServerUse &use : surface.shaders) apply(HandlerClass::Shader, use);
+            }
+        }
+    }
+    for (ServerUse &use : scene.filters) apply(HandlerClass::ImageFilter, use);
+}
+
 std::int32_t HostSession::RunCommand(const ServerRow &row, std::int32_t frame) {
     SceneAnimation animation(module_, *host_, activationVersion_);
     animation.Evaluate(frame);

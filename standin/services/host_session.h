@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "standin/module/handler.h"
 #include "standin/module/module_loader.h"
 #include "standin/panels/panels.h"
 #include "standin/services/host.h"
@@ -42,6 +43,14 @@ public:
     // of its handler loaded from records, the host's panel script playing the user's part.
     // Throws HostError when the handler cannot be activated or make an instance.
     PanelOutcome OpenPanel(const ServerRow &interfaceRow, const std::vector<std::string> &records);
+
+    // The records of a scene's tool (a server of handlerClass): its records, with its settings
+    // then played on its panel as a user sets them before pressing OK. Throws HostError naming
+    // the tool's place for a tool without a panel, or settings the panel refuses (an unknown
+    // label, with the panel's labels; a value the control cannot hold).
+    std::vector<std::string> RecordsWithSettings(HandlerClass handlerClass, const ServerUse &use);
+    // Every tool of the host's scene that has settings takes the records they make.
+    void ApplySettings();
 
     // Runs the generic command of row to its end over the scene as it stands at frame, motion
     // handlers included; a tool that reads items at another time (the distance slider) sees

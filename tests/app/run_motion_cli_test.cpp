@@ -124,7 +124,7 @@ TEST(RunCommand, FileRequestsTakeChooseAnswers) {
 TEST(RunCommand, BadInputGivesOneErrorLine) {
     ExpectUsageError(Host({"run", "--server", "Glimmerkit_Nothing"}), "Glimmerkit_Nothing");
     ExpectUsageError(Host({"run", "--server", "Glimmerkit_Fresnel"}),
-                     "\"Glimmerkit_Fresnel\" is not a generic command");
+                     "\"Glimmerkit_Fresnel\" is a shader, not a generic command");
     ExpectUsageError(Host({"run", "distance_scene.json", "--server", "Glimmerkit_ObjectDistance",
                            "--set", "Third object:=A"}),
                      "Third object:");

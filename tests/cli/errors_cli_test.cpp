@@ -80,7 +80,8 @@ TEST_F(ErrorLines, NameTheFileAndThePlaceAndWriteNothing) {
         {{"render", surface, "-o", output},
          "object \"M\" has no surface \"Top\" (its surfaces: \"Default\")"},
         {{"render", shaderFilter, "-o", output},
-         "filters[0].server: \"Glimmerkit_Fresnel\" is not an image filter"},
+         "filters[0].server: \"Glimmerkit_Fresnel\" is a shader, not an image filter: it "
+         "belongs in a surface's \"shaders\""},
         {{"shade", "--server", "Glimmerkit_Fresnl", "--sample", "{}"},
          "unknown shader \"Glimmerkit_Fresnl\"; did you mean \"Glimmerkit_Fresnel\"?"},
         // Outputs that cannot be written, refused before any work, in the same words.
@@ -94,6 +95,8 @@ TEST_F(ErrorLines, NameTheFileAndThePlaceAndWriteNothing) {
          "output \"" + folder + "/out.tga\": must be named .png"},
         {{"panel", "--server", "Glimmerkit_Fresnel", "--snapshot", folder + "/no/p.png"},
          "output \"" + folder + "/no/p.png\": cannot be written: No such file or directory"},
+        {{"render", plain, "-o", folder + "/f%04d.png", "--frames", "0-100000000"},
+         "--frames 0-100000000: 100000001 frames; more than 10000 need --force"},
         {{"render", plain, "-o", dangling},
          "output \"" + dangling +
              "\": cannot be written: it is a symbolic link to a missing file or folder"},

@@ -66,7 +66,7 @@ TEST_F(FilterCommand, GivesThePixelsOfTheFilterRunInProcess) {
     const std::string in = Data + "/filter_rgba.png";
     const std::vector<std::vector<std::string>> settings = {
         {"--server", Brightness, "--record", "", "--record", "", "--record", "0 0 50 -30"},
-        {"--server", "Glimmerkit_VideoLines", "--record", "2 20 30 7"},
+        {"--server", "Glimmerkit_VideoLines", "--record", "2 20 30 7", "--quiet"},
     };
     const std::vector<std::vector<std::string>> records = {{"", "", "0 0 50 -30"}, {"2 20 30 7"}};
     const std::string servers[] = {Brightness, "Glimmerkit_VideoLines"};
@@ -91,6 +91,27 @@ TEST_F(FilterCommand, BrightensAPngByTheRules) {
     EXPECT_EQ(PixelOf(out, 0, 0), (Rgba{255, 137, 127, 77}));
     EXPECT_EQ(PixelOf(out, 0, 1), (Rgba{127, 127, 127, 255}));
     EXPECT_EQ(PixelOf(out, 2, 0)[3], 0);
+}
+
+// A filter set by the labels of its panel gives the picture of the records that panel saves:
+// the constant brightness at 50 % over the defaults is the record "0 0 50 0" above.
+TEST_F(FilterCommand, SettingsByLabelGiveThePanelsRecords) {
+    const std::string in = Data + "/filter_rgba.png";
+    const Outcome byLabel = Host({"filter", "--server", Brightness, "--set",
+                                  "Constant brightness value (%)=50", in, Out("by_label.png")});
+    ASSERT_EQ(byLabel.status, 0) << byLabel.err;
+    const Outcome byRecords = Host({"filter", "--server", Brightness, "--record", "", "--record",
+                                    "", "--record", "0 0 50 0", in, Out("by_records.png")});
+    ASSERT_EQ(byRecords.status, 0) << byRecords.err;
+    EXPECT_EQ(ReadImage(Out("by_label.png")).pixels, ReadImage(Out("by_records.png")).pixels);
+
+    // A label the panel does not have is one error line that lists the panel's labels.
+    const Outcome unknown =
+        Host({"filter", "--server", Brightness, "--set", "Brightnes=50", in, Out("x.png")});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("\"Constant contrast value (%):\""), std::string::npos)
+        << unknown.err;
+    EXPECT_FALSE(fs::exists(Out("x.png")));
 }
 
 TEST_F(FilterCommand, ChainsFiltersInOrder) {

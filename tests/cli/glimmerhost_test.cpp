@@ -3,9 +3,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
+#include <regex>
 
 #include "cli/cli_test.h"
+#include "standin/base/files.h"
 #include "support/temp_folder.h"
 
 using nlohmann::json;
@@ -101,6 +104,69 @@ TEST(GlimmerhostCli, UnknownServerIsOneLineWithTheCloseNames) {
     EXPECT_EQ(LineCount(kind.err), 1) << kind.err;
     EXPECT_NE(kind.err.find("did you mean \"Glimmerkit_AboutBox\"?"), std::string::npos)
         << kind.err;
+}
+
+// A server of the module that is of another kind is named as what it is, and where it goes.
+TEST(GlimmerhostCli, AServerOfAnotherKindIsNamedAsWhatItIs) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char *says;
+    } cases[] = {
+        {{"panel", "--server", "Glimmerkit_RoderOr"},
+         "\"Glimmerkit_RoderOr\" is a shader, not a server with a settings panel"},
+        {{"filter", "--server", "Glimmerkit_Fresnel", "in.png", "out.png"},
+         "\"Glimmerkit_Fresnel\" is a shader, not an image filter: it belongs in a surface's "
+         "\"shaders\""},
+        {{"shade", "--server", "Glimmerkit_VideoLines", "--sample", "{}"},
+         "\"Glimmerkit_VideoLines\" is an image filter, not a shader: it belongs in the scene's "
+         "\"filters\""},
+    };
+    for (const auto &c : cases) {
+        const CommandResult r = RunGlimmerhost(c.arguments);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_EQ(LineCount(r.err), 1) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+}
+
+// Mistyped options are named with the close ones of the command, as commands and servers are.
+TEST(GlimmerhostCli, UnknownOptionIsNamedWithTheCloseOnes) {
+    const CommandResult r = RunGlimmerhost({"render", "scene.json", "--outptu", "x.png"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(LineCount(r.err), 1) << r.err;
+    EXPECT_NE(r.err.find("unknown option \"--outptu\"; did you mean \"--output\"?"),
+              std::string::npos)
+        << r.err;
+}
+
+// A module named without a folder is the file of that name in the working folder.
+TEST(GlimmerhostCli, ABareModuleNameIsTheFileInTheWorkingFolder) {
+    TempFolder folder("glimmer_bare_module_");
+    std::filesystem::copy_file(GLIMMER_MODULE_FILE, folder.File("Glimmerkit.p"));
+    const WorkingFolder here(folder.path().string());
+    const CommandResult found = RunGlimmerhost({"--module", "Glimmerkit.p", "servers"});
+    EXPECT_EQ(found.status, 0) << found.err;
+    const CommandResult missing = RunGlimmerhost({"--module", "Nothing.p", "servers"});
+    EXPECT_EQ(missing.status, 2) << missing.err;
+    EXPECT_NE(missing.err.find("./Nothing.p"), std::string::npos) << missing.err;
+}
+
+// The online documentation names every option that a command's --help names.
+TEST(GlimmerhostCli, TheHelpPageNamesEveryOption) {
+    std::ifstream in(GLIMMER_HELP_PAGE);
+    ASSERT_TRUE(in) << GLIMMER_HELP_PAGE;
+    const std::string page{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    static const std::regex option(R"((--[a-z][a-z-]*))");
+    for (const char *command :
+         {"servers", "shade", "panel", "run", "motion", "filter", "render", "studio"}) {
+        const CommandResult help = RunGlimmerhost({command, "--help"});
+        for (std::sregex_iterator at(help.out.begin(), help.out.end(), option), end; at != end;
+             ++at) {
+            const std::string name = (*at)[1];
+            if (name == "--help" || name == "--version") continue;
+            EXPECT_NE(page.find(name), std::string::npos) << command << " --help names " << name;
+        }
+    }
 }
 
 TEST(GlimmerhostCli, EveryCommandHasHelp) {

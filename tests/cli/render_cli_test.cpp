@@ -51,6 +51,43 @@ TEST(RenderCli, WritesEveryFrameOfTheRange) {
     std::remove(single.c_str());
 }
 
+// A scene with a surface that lets light through: the picture is opaque, the background in
+// its colour, unless --alpha (or the scene's "alpha") keeps the coverage, which leaves the
+// background's colour in the colour channels and 0 in alpha.
+TEST(RenderCli, PicturesAreOpaqueUnlessAlphaIsAskedFor) {
+    const std::string text = R"({
+        "scene": {"width": 16, "height": 12, "background": [0, 0, 1]ALPHA},
+        "cameras": [{"name": "Camera", "position": [0, 0, -5]}],
+        "objects": [{"name": "Glass", "mesh": {"primitive": "box", "size": 1},
+                     "surfaces": [{"name": "Default", "transparency": 0.5}]}]})";
+    const auto scene = [&](const std::string &name, const std::string &alpha) {
+        std::string json = text;
+        json.replace(json.find("ALPHA"), 5, alpha);
+        return WriteScene(name, json);
+    };
+    const std::string plain = scene("render_glass.json", "");
+    const std::string keyed = scene("render_glass_alpha.json", R"(, "alpha": true)");
+    const std::string out = testing::TempDir() + "render_glass.png";
+    const struct {
+        std::vector<std::string> arguments;
+        std::uint8_t backgroundAlpha;
+    } cases[] = {
+        {{"render", plain, "-o", out}, 255},
+        {{"render", plain, "-o", out, "--alpha"}, 0},
+        {{"render", keyed, "-o", out}, 0},
+    };
+    for (const auto &c : cases) {
+        const std::string what = c.arguments[1] + (c.arguments.size() > 4 ? " --alpha" : "");
+        ASSERT_EQ(RunGlimmerhost(c.arguments).status, 0) << what;
+        const Frame image = ReadImage(out);
+        const std::uint8_t *corner = image.At(0, 0);  // rays there hit nothing
+        EXPECT_EQ((std::vector<int>{corner[0], corner[1], corner[2], corner[3]}),
+                  (std::vector<int>{0, 0, 255, c.backgroundAlpha}))
+            << what;
+        std::remove(out.c_str());
+    }
+}
+
 TEST(RenderCli, BadScenesGiveOneErrorLineAndWriteNothing) {
     const std::string out = testing::TempDir() + "render_bad.png";
     const struct {

@@ -321,6 +321,38 @@ TEST_F(StudioApi, ToolsAreAddedAndRemoved) {
     EXPECT_EQ(scene.Items(ItemKindObject)[0].surfaces[0].shaders.size(), 2u);
 }
 
+// A tool keeps its number when a tool above it goes: a request that names a place with the
+// number of the tool that was there is refused (409) rather than acting on the tool that moved
+// up into it.
+TEST_F(StudioApi, StaleToolNumbersAreRefused) {
+    for (const char *server : {"Glimmerkit_VideoNoise", "Glimmerkit_Brightness/Contrast"}) {
+        ASSERT_EQ(Post("/api/tool/add", {{"stack", "/filters"}, {"server", server}}).first, 200);
+    }
+    const json before = Get("/api/scene");
+    const int lines = Tool(before, "/filters/0")["id"], noise = Tool(before, "/filters/1")["id"];
+    const json brightness = Tool(before, "/filters/2");
+    EXPECT_NE(lines, noise);
+
+    // The noise filter's panel is open when the lines above it are removed.
+    ASSERT_EQ(Post("/api/panel", {{"tool", "/filters/1"}, {"id", noise}}).first, 200);
+    ASSERT_EQ(Post("/api/tool/remove", {{"tool", "/filters/0"}, {"id", lines}}).first, 200);
+    const auto [status, answer] = Post("/api/panel", {{"tool", "/filters/1"},
+                                                      {"id", noise},
+                                                      {"actions", json::array()},
+                                                      {"accept", true},
+                                                      {"commit", true}});
+    EXPECT_EQ(status, 409) << answer;
+    EXPECT_TRUE(answer["error"].is_string());
+
+    // Brightness/contrast, now in that place, is as it was; the noise filter kept its number.
+    const json after = Get("/api/scene");
+    EXPECT_EQ(Tool(after, "/filters/1")["server"], "Glimmerkit_Brightness/Contrast");
+    EXPECT_EQ(Tool(after, "/filters/1")["records"], brightness["records"]);
+    EXPECT_EQ(Tool(after, "/filters/1")["id"], brightness["id"]);
+    EXPECT_EQ(Tool(after, "/filters/0")["id"], noise);
+    EXPECT_EQ(Post("/api/tool/remove", {{"tool", "/filters/0"}, {"id", lines}}).first, 409);
+}
+
 TEST_F(StudioApi, ALongRenderCanBeStopped) {
     int renderStatus = -1;
     std::thread render([&] {

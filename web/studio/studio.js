@@ -32,7 +32,11 @@ async function api(path, body) {
   };
   const response = await fetch(path, options);
   const answer = await response.json();
-  if (!response.ok) throw new Error(answer.error || response.statusText);
+  if (!response.ok) {
+    const error = new Error(answer.error || response.statusText);
+    error.status = response.status;
+    throw error;
+  }
   return answer;
 }
 
@@ -77,8 +81,8 @@ function stackView(name, stack) {
   const view = element("div", {class: "stack"}, element("span", {class: "name"}, name));
   for (const tool of stack.tools) {
     const row = element("div", {class: "tool"}, element("code", {}, tool.server));
-    if (tool.panel) row.append(element("button", {onclick: () => openPanel(tool.place)}, "Panel"));
-    row.append(element("button", {onclick: () => removeTool(tool.place)}, "Remove"));
+    if (tool.panel) row.append(element("button", {onclick: () => openPanel(tool)}, "Panel"));
+    row.append(element("button", {onclick: () => removeTool(tool)}, "Remove"));
     view.append(row);
   }
   if (!stack.single || stack.tools.length === 0) {
@@ -98,13 +102,23 @@ async function addTool(stack, server) {
   } catch (error) { showFailure($("messages"), error); }
 }
 
-async function removeTool(place) {
+async function removeTool(tool) {
   try {
-    await api("/api/tool/remove", {tool: place});
-    if (state.panel && state.panel.tool === place) closePanel();
+    await api("/api/tool/remove", {tool: tool.place, id: tool.id});
+    if (state.panel && state.panel.id === tool.id) closePanel();
     await loadOutline();
     render();
-  } catch (error) { showFailure($("messages"), error); }
+  } catch (error) { await showStaleOrFailure(error); }
+}
+
+// A tool the page named has moved or gone (the scene changed since the list was drawn): the
+// list is drawn again and the panel closed; any other failure is shown.
+async function showStaleOrFailure(error) {
+  if (error.status !== 409) return showFailure($("messages"), error);
+  closePanel();
+  await loadOutline();
+  render();
+  showFailure($("messages"), error);
 }
 
 // Controls are named as a script names them: a repeated label gets "[N]".
@@ -117,12 +131,12 @@ function controlNames(controls) {
   });
 }
 
-async function openPanel(place) {
+async function openPanel(tool) {
   try {
-    const answer = await api("/api/panel", {tool: place, actions: [], accept: false});
-    state.panel = {tool: place, records: null, controls: answer.controls, edits: []};
+    const answer = await api("/api/panel", {tool: tool.place, id: tool.id, actions: [], accept: false});
+    state.panel = {tool: tool.place, id: tool.id, records: null, controls: answer.controls, edits: []};
     showPanel(answer);
-  } catch (error) { showFailure($("messages"), error); }
+  } catch (error) { await showStaleOrFailure(error); }
 }
 
 // A command's panel: shown first (the run is cancelled), then run again with the edits on OK.
@@ -253,7 +267,7 @@ function panelCall(extra) {
 }
 
 function panelRequest(extra) {
-  const request = {tool: state.panel.tool, ...extra};
+  const request = {tool: state.panel.tool, id: state.panel.id, ...extra};
   if (state.panel.records) request.records = state.panel.records;
   const path = $("choose").value.trim();
   if (path) request.choose = [path];
@@ -289,7 +303,7 @@ async function accept() {
       $("messages").prepend(element("div", {class: "message"}, `${place}: kept`));
       render();
     }
-  } catch (error) { showFailure($("messages"), error); }
+  } catch (error) { await showStaleOrFailure(error); }
 }
 
 async function cancel() {

@@ -99,12 +99,17 @@ TEST(ProgressBar, TextAndRedrawsOnATerminalOnly) {
     bar.Update(log);
     log.steps = {10, 10, 10};  // steps after rows 0, 10 and 20 overshoot the total
     bar.Update(log);
+    bar.Note("writing out.png");  // what the work does after the bar
     log.done = true;
     bar.Update(log);
     off.Update(log);
-    EXPECT_EQ(shown.str(), "\r" + ProgressBarText("f", 0, 25) + "\r" +
-                               ProgressBarText("f", 25, 25) + "\r" + ProgressBarText("f", 25, 25) +
-                               "\n");
+    off.Note("writing out.png");
+    // Each line redrawn from its start, the rest of a longer line before it cleared (ESC [K).
+    const std::string clear = "\x1b[K";
+    EXPECT_EQ(shown.str(), "\r" + ProgressBarText("f", 0, 25) + clear + "\r" +
+                               ProgressBarText("f", 25, 25) + clear + "\r" +
+                               ProgressBarText("f", 25, 25) + "  writing out.png" + clear + "\r" +
+                               ProgressBarText("f", 25, 25) + clear + "\n");
     EXPECT_EQ(hidden.str(), "");
 }
 

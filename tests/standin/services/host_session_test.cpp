@@ -1,0 +1,69 @@
+// The host session: tools set by the labels of their own panels take the records that the
+// panel, played with those values and accepted, saves.
+#include "standin/services/host_session.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+HostSession SessionOver(const std::string &sceneJson) {
+    return HostSession(LoadedModule::Open(GLIMMER_MODULE_FILE), Scene::FromJson(sceneJson));
+}
+
+// A scene of one object whose surface has one shader: server, records and settings as given.
+std::string OneShader(const std::string &tool) {
+    return R"({"objects": [{"name": "Ball", "mesh": {"primitive": "sphere"},
+                            "surfaces": [{"name": "Default", "shaders": [)" +
+           tool + "]}]}]}";
+}
+
+const std::vector<std::string> &ShaderRecords(const HostSession &session) {
+    return session.host().scene.Items(ItemKindObject)[0].surfaces[0].shaders[0].records;
+}
+}  // namespace
+
+// Fresnel's record lists glancing value, face-on value, then its other settings: the panel's
+// glancing value set to 60 over a record of 100 changes that number only.
+TEST(HostSession, SettingsByLabelMakeTheToolsRecords) {
+    HostSession session = SessionOver(OneShader(R"json({"server": "Glimmerkit_Fresnel",
+        "records": ["100 20 0 0 0 0 4 0 100"], "settings": {"Glancing value (%)": 60}})json"));
+    session.ApplySettings();
+    EXPECT_EQ(ShaderRecords(session), std::vector<std::string>{"60 20 0 0 0 0 4 0 100"});
+    EXPECT_TRUE(
+        session.host().scene.Items(ItemKindObject)[0].surfaces[0].shaders[0].settings.empty());
+
+    // The same values by a label as the panel shows it and in its loose form, over the same
+    // record, give the same records.
+    HostSession loose = SessionOver(OneShader(R"({"server": "Glimmerkit_Fresnel",
+        "records": ["100 20 0 0 0 0 4 0 100"], "settings": {"glancing value": "60"}})"));
+    loose.ApplySettings();
+    EXPECT_EQ(ShaderRecords(loose), ShaderRecords(session));
+}
+
+// Settings that cannot be played are refused with the tool's place: an unknown label (with the
+// panel's labels), a value out of a control's kind, and a tool without a panel.
+TEST(HostSession, SettingsThatCannotBePlayedNameTheTool) {
+    const std::string place = "objects[0].surfaces[0].shaders[0].settings: ";
+    const struct {
+        std::string tool, says;
+    } cases[] = {
+        {R"({"server": "Glimmerkit_Fresnel", "settings": {"Glancing": 1, "Nope": 2}})",
+         "Glancing value (%)"},
+        {R"json({"server": "Glimmerkit_Fresnel", "settings": {"Glancing value (%)": "lots"}})json",
+         "\"lots\" is not a value for the"},
+        {R"({"server": "Glimmerkit_RoderOr", "settings": {"Anything": 1}})",
+         "Glimmerkit_RoderOr has no settings panel; give its \"records\""},
+    };
+    for (const auto &c : cases) {
+        HostSession session = SessionOver(OneShader(c.tool));
+        try {
+            session.ApplySettings();
+            ADD_FAILURE() << c.tool;
+        } catch (const HostError &e) {
+            const std::string message = e.what();
+            EXPECT_EQ(message.rfind(place, 0), 0u) << message;
+            EXPECT_NE(message.find(c.says), std::string::npos) << message;
+        }
+    }
+}
