@@ -40,8 +40,10 @@ void PlanarFrame::Resize(std::int32_t width, std::int32_t height) {
 // Packing and unpacking rows is most of the time it takes to read and write an uncompressed
 // image: where the system can pick a function by the processor at load time, these also come
 // in a version for processors with AVX2, whose byte shuffles let the compiler interleave and
-// deinterleave a vector of pixels at once.
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__) && !defined(__clang__)
+// deinterleave a vector of pixels at once. (Not under ThreadSanitizer: the choosing function
+// runs before its runtime has started.)
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__) && !defined(__clang__) && \
+    !defined(__SANITIZE_THREAD__)
 #define PIXEL_LOOP [[gnu::target_clones("default", "avx2")]]
 #else
 #define PIXEL_LOOP

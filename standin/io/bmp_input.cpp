@@ -293,9 +293,10 @@ public:
             Take(2);
             const unsigned count = data[at_ - 2], value = data[at_ - 1];
             if (count > 0) {  // a run of one index (RLE4: the two nibbles in turn)
+                const unsigned drawn = Drawn(count);  // refuses a run below the last row
                 std::uint8_t *rows[4];
                 Rows(rows);
-                for (unsigned i = 0; i < Drawn(count); ++i) {
+                for (unsigned i = 0; i < drawn; ++i) {
                     const unsigned index = rle8 ? value : i % 2 == 0 ? value >> 4 : value & 15;
                     PutIndex(file_, layout_, index, rows, x_ + i);
                 }
@@ -318,9 +319,10 @@ public:
                 const std::uint64_t bytes = rle8 ? value : (value + 1) / 2;
                 Take(bytes + bytes % 2);
                 const std::uint8_t *in = data + at_ - bytes - bytes % 2;
+                const unsigned drawn = Drawn(value);
                 std::uint8_t *rows[4];
                 Rows(rows);
-                for (unsigned i = 0; i < Drawn(value); ++i) {
+                for (unsigned i = 0; i < drawn; ++i) {
                     const unsigned index = rle8         ? in[i]
                                            : i % 2 == 0 ? in[i / 2] >> 4
                                                         : in[i / 2] & 15;

@@ -99,6 +99,8 @@ void HostSession::ApplySettings() {
         }
     }
     for (ServerUse &use : scene.filters) apply(HandlerClass::ImageFilter, use);
+    // The panels played for them are not the user's: the work starts with none.
+    host_->panels().panels.clear();
 }
 
 std::int32_t HostSession::RunCommand(const ServerRow &row, std::int32_t frame) {

@@ -32,6 +32,7 @@ TEST(HostSession, SettingsByLabelMakeTheToolsRecords) {
     EXPECT_EQ(ShaderRecords(session), std::vector<std::string>{"60 20 0 0 0 0 4 0 100"});
     EXPECT_TRUE(
         session.host().scene.Items(ItemKindObject)[0].surfaces[0].shaders[0].settings.empty());
+    EXPECT_TRUE(session.host().panels().panels.empty());  // none left for the user's work
 
     // The same values by a label as the panel shows it and in its loose form, over the same
     // record, give the same records.
