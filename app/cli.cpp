@@ -117,7 +117,7 @@ std::string CloseNamesHint(const std::string &word, const std::vector<std::strin
 
 void RequireOutputImage(const std::string &path, bool pngOnly) {
     const std::string name = "output \"" + path + "\": ";
-    const bool png = path.size() >= 4 && Lower(path.substr(path.size() - 4)) == ".png";
+    const bool png = LowerExtension(path) == "png";
     if (pngOnly ? !png : !IsWritableImageName(path)) {
         throw UsageError(name + (pngOnly ? "must be named .png" : "must be named .png or .tga"));
     }

@@ -12,6 +12,9 @@ struct FileError : std::runtime_error {
 // The file's bytes; throws FileError "PATH: reason".
 std::string ReadWholeFile(const std::string &path);
 
+// A file name's extension in lower case, without its dot ("png" for "a/B.PNG"); "" for none.
+std::string LowerExtension(const std::string &path);
+
 // The folder part of a path with its '/' ("examples/" for "examples/a.json"), "" for a bare
 // name.
 std::string FolderOf(const std::string &path);

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "standin/base/files.h"
 #include "standin/io/bmp_input.h"
 #include "standin/io/jpeg_input.h"
 #include "standin/io/png_input.h"
@@ -16,15 +17,6 @@ constexpr std::size_t ChunkBytes = std::size_t(1) << 20;
 
 // The image formats, known by their first bytes or else by the file name's extension.
 enum class Format { Png, Jpeg, Bmp, Tga, Unknown };
-
-std::string LowerExtension(const std::string &path) {
-    const std::size_t dot = path.find_last_of("./");
-    if (dot == std::string::npos || path[dot] == '/') return "";
-    std::string extension = path.substr(dot + 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension;
-}
 
 // TGA files have no signature: a header that reads as one's. A file that none of the formats
 // takes is still read as the one its name says, so that the error says what is wrong with it.

@@ -23,16 +23,6 @@ constexpr std::size_t ChunkBytes = std::size_t(1) << 20;
 // grow fourfold; above it, noisy frames take several times longer and come out no smaller.
 constexpr int PngCompressionLevel = 4;
 
-std::string LowerExtension(const std::string &path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    std::string extension = path.substr(dot + 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension;
-}
-
 void PutLittle16(unsigned char *bytes, std::int32_t value) {
     bytes[0] = static_cast<unsigned char>(value & 0xFF);
     bytes[1] = static_cast<unsigned char>(value >> 8 & 0xFF);

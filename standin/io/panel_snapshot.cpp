@@ -5,16 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "standin/io/image_output.h"
 #include "standin/module/handler.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wshadow"
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_easy_font.h>
-#include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
 
 namespace {
@@ -205,17 +203,18 @@ PanelPicture DrawPanelPicture(const PanelState &panel, const Scene &scene) {
 
 void WritePanelSnapshot(const PanelState &panel, const Scene &scene, const std::string &path) {
     const PanelPicture picture = DrawPanelPicture(panel, scene);
-    const std::int32_t w = picture.width * SnapshotScale, h = picture.height * SnapshotScale;
-    std::vector<std::uint8_t> scaled(static_cast<std::size_t>(w) * h * 3);
-    for (std::int32_t y = 0; y < h; ++y) {
-        for (std::int32_t x = 0; x < w; ++x) {
+    // Each pixel of the picture as a square of SnapshotScale pixels, opaque; written as every
+    // picture is, whole or not at all.
+    ::Frame scaled(picture.width * SnapshotScale, picture.height * SnapshotScale);
+    for (std::int32_t y = 0; y < scaled.height; ++y) {
+        for (std::int32_t x = 0; x < scaled.width; ++x) {
             const std::size_t from =
                 (static_cast<std::size_t>(y / SnapshotScale) * picture.width + x / SnapshotScale) *
                 3;
-            std::copy_n(&picture.rgb[from], 3, &scaled[(static_cast<std::size_t>(y) * w + x) * 3]);
+            std::uint8_t *to = scaled.At(x, y);
+            std::copy_n(&picture.rgb[from], 3, to);
+            to[3] = 255;
         }
     }
-    if (!stbi_write_png(path.c_str(), w, h, 3, scaled.data(), w * 3)) {
-        throw HostError("cannot write the snapshot \"" + path + "\"");
-    }
+    WriteImage(scaled, path);
 }

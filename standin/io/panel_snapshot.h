@@ -24,5 +24,6 @@ constexpr std::int32_t SnapshotScale = 2;  // the PNG shows every canvas pixel a
 
 PanelPicture DrawPanelPicture(const PanelState &panel, const Scene &scene);
 
-// Writes the picture, scaled by SnapshotScale, to a PNG file; throws HostError when it cannot.
+// Writes the picture, scaled by SnapshotScale, to a PNG file, whole or not at all; throws
+// ImageError when it cannot.
 void WritePanelSnapshot(const PanelState &panel, const Scene &scene, const std::string &path);

@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "fuzz_support.h"
-#include "tests/handler_cycle.h"
+#include "tests/support/handler_cycle.h"
 
 namespace {
 std::vector<const ServerRow *> HandlerRows() {
