@@ -199,10 +199,7 @@ bool IsPlainJsonName(const std::string &name) {
     if (stem.size() >= Suffix && stem.compare(stem.size() - Suffix, Suffix, ".json") == 0) {
         return false;
     }
-    return std::none_of(name.begin(), name.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7F || c == '/' || c == '\\';
-    });
+    return !HasControlCharacter(name) && name.find_first_of("/\\") == std::string::npos;
 }
 }  // namespace
 

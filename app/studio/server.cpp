@@ -131,6 +131,24 @@ json RequestJson(const httplib::Request &req) {
     return body;
 }
 
+// A whole number of the body (which has the key) from low to high, or StudioError 400.
+std::int32_t IntegerField(const json &body, const char *key, std::int32_t low, std::int32_t high) {
+    const json &value = body.at(key);
+    bool fits = false;
+    if (value.is_number_unsigned()) {
+        const std::uint64_t number = value.get<std::uint64_t>();
+        fits = number <= std::uint64_t(high) && (low <= 0 || number >= std::uint64_t(low));
+    } else if (value.is_number_integer()) {
+        const std::int64_t number = value.get<std::int64_t>();
+        fits = number >= low && number <= high;
+    }
+    if (!fits) {
+        throw StudioError(400, std::string("\"") + key + "\" must be a whole number from " +
+                                   std::to_string(low) + " to " + std::to_string(high));
+    }
+    return value.get<std::int32_t>();
+}
+
 std::string TextField(const json &body, const char *key) {
     if (!body.contains(key) || !body[key].is_string()) {
         throw StudioError(400, std::string("expected \"") + key + "\" as text");
@@ -446,17 +464,7 @@ json StudioServer::Command(const json &body) {
     std::vector<PanelAction> script = ActionsOf(body.value("actions", json::array()));
     if (!body.value("accept", false)) script.push_back({PanelAction::Kind::Cancel, "", ""});
     std::int32_t frame = firstFrame_;
-    if (body.contains("frame")) {
-        if (!body["frame"].is_number_integer())
-            throw StudioError(400, "\"frame\" must be a whole number");
-        const json &number = body["frame"];
-        const bool fits = number.is_number_unsigned()
-                              ? number.get<std::uint64_t>() <= std::uint64_t(INT32_MAX)
-                              : number.get<std::int64_t>() >= INT32_MIN &&
-                                    number.get<std::int64_t>() <= INT32_MAX;
-        if (!fits) throw StudioError(400, "\"frame\" must be a whole number within 32 bits");
-        frame = number.get<std::int32_t>();
-    }
+    if (body.contains("frame")) frame = IntegerField(body, "frame", INT32_MIN, INT32_MAX);
 
     session_.Begin(scene_->scene(), ChoicesOf(body));
     session_.host().panels().script = script;
@@ -471,13 +479,7 @@ json StudioServer::Command(const json &body) {
 // with 409 when another tool has taken the place since.
 void StudioServer::RequireSameTool(const std::string &place, const json &body) const {
     if (!body.contains("id")) return;
-    if (!body["id"].is_number_integer()) throw StudioError(400, "\"id\" must be a whole number");
-    const json &id = body["id"];
-    const bool fits = id.is_number_unsigned()
-                          ? id.get<std::uint64_t>() <= INT32_MAX
-                          : id.get<std::int64_t>() >= 0 && id.get<std::int64_t>() <= INT32_MAX;
-    if (!fits) throw StudioError(400, "\"id\" must be a whole number");
-    scene_->RequireId(place, id.get<int>());
+    scene_->RequireId(place, IntegerField(body, "id", 0, INT32_MAX));
 }
 
 // A file request is answered only with the paths typed in the page, relative ones taken from
@@ -491,9 +493,7 @@ std::vector<std::string> StudioServer::ChoicesOf(const json &body) const {
         if (!path.is_string()) throw StudioError(400, "\"choose\" must be an array of paths");
         const std::string typed = path.get<std::string>();
         const std::string name = ToolFileName(typed, folder);
-        const bool plain = std::none_of(typed.begin(), typed.end(), [](char c) {
-            return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-        });
+        const bool plain = !HasControlCharacter(typed);
         const fs::path resolved = fs::weakly_canonical(name);
         const auto [end, at] =
             std::mismatch(inside.begin(), inside.end(), resolved.begin(), resolved.end());

@@ -21,6 +21,11 @@ std::string Reason(int error) { return std::strerror(error); }
 
 }  // namespace
 
+bool HasControlCharacter(const std::string &text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
 std::string LowerExtension(const std::string &path) {
     const std::size_t dot = path.find_last_of("./");
     if (dot == std::string::npos || path[dot] == '/') return "";
@@ -70,15 +75,20 @@ std::string ReadWholeFile(const std::string &path) {
     return bytes;
 }
 
+std::string WrittenFile(const std::string &path) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+    std::unique_ptr<char, void (*)(void *)> resolved(realpath(path.c_str(), nullptr), std::free);
+    return resolved ? resolved.get() : "";
+}
+
 std::string OutputProblem(const std::string &path) {
     if (path.empty() || path.back() == '/') return Reason(EISDIR);
-    struct stat status {};
     // A symbolic link writes the file it points to: that file's folder must take it.
-    if (lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
-        std::unique_ptr<char, void (*)(void *)> target(realpath(path.c_str(), nullptr), std::free);
-        if (!target) return "it is a symbolic link to a missing file or folder";
-        return OutputProblem(target.get());
-    }
+    const std::string written = WrittenFile(path);
+    if (written.empty()) return "it is a symbolic link to a missing file or folder";
+    if (written != path) return OutputProblem(written);
+    struct stat status {};
     const std::string parent = FolderOf(path);
     const std::string folder = parent.empty() ? "." : parent;
     if (stat(folder.c_str(), &status) != 0) return Reason(errno);

@@ -12,6 +12,10 @@ struct FileError : std::runtime_error {
 // The file's bytes; throws FileError "PATH: reason".
 std::string ReadWholeFile(const std::string &path);
 
+// Whether text holds a control character (below U+0020, or DEL): no name a person types does,
+// and a NUL would end a name where the system reads it.
+bool HasControlCharacter(const std::string &text);
+
 // A file name's extension in lower case, without its dot ("png" for "a/B.PNG"); "" for none.
 std::string LowerExtension(const std::string &path);
 
@@ -35,6 +39,10 @@ public:
 private:
     int previous_ = -1;  // the previous working directory, open
 };
+
+// The file a name writes to: the end of a chain of symbolic links, or the name itself; "" for
+// a link to a missing file or folder.
+std::string WrittenFile(const std::string &path);
 
 // Why a file of that name could not be written now, or "" when it can: its folder must exist
 // and take new files, and a file already there must not be read-only (even for root, as other

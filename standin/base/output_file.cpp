@@ -5,26 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "standin/base/files.h"
 #include "standin/base/stop_signals.h"
 
 namespace {
-// The file a name writes to: the end of a chain of symbolic links, or the name itself.
-std::string WrittenFile(const std::string &path) {
-    struct stat status {};
-    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
-    std::unique_ptr<char, void (*)(void *)> resolved(realpath(path.c_str(), nullptr), std::free);
-    if (!resolved) {
-        throw FileError("cannot write " + path +
-                        ": it is a symbolic link to a missing file or folder");
-    }
-    return resolved.get();
-}
-
 // The permissions of a new file: those of the file it replaces, else what the umask leaves.
 mode_t NewFileMode(const std::string &target) {
     struct stat status {};
@@ -55,6 +41,10 @@ bool ReplaceFile(const std::string &temporary, const std::string &target) {
 }  // namespace
 
 OutputFile::OutputFile(const std::string &path) : path_(path), target_(WrittenFile(path)) {
+    if (target_.empty()) {
+        throw FileError("cannot write " + path +
+                        ": it is a symbolic link to a missing file or folder");
+    }
     // A new file of a name no one else has: mkstemp creates it with O_CREAT | O_EXCL, so a
     // file or link planted under that name is never written through.
     std::string name = target_ + ".part-XXXXXX";

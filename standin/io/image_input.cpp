@@ -1,7 +1,6 @@
 #include "standin/io/image_input.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <utility>
 #include <vector>

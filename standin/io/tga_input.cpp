@@ -98,15 +98,18 @@ public:
         if (IsMapped(tga.kind())) map_ = ReadColourMap(file, tga);
     }
 
-    // The storedRow-th row of the file (count from the file's first), its pixels in stored.
+    // The storedRow-th row of the file (counted from the file's first), its pixels in stored
+    // order.
     void Put(std::int64_t storedRow, const std::uint8_t *stored) {
         const auto y =
             static_cast<std::int32_t>(tga_.topDown ? storedRow : tga_.height - 1 - storedRow);
+        std::uint8_t *const rows[4] = {frame_.Row(0, y), frame_.Row(1, y), frame_.Row(2, y),
+                                       frame_.Row(3, y)};
         const int bytes = tga_.bytesPerPixel();
         for (std::int32_t i = 0; i < tga_.width; ++i) {
             const std::int32_t x = tga_.rightToLeft ? tga_.width - 1 - i : i;
             const std::array<std::uint8_t, 4> rgba = Pixel(stored + std::size_t(i) * bytes);
-            for (int c = 0; c < 4; ++c) frame_.Row(c, y)[x] = rgba[c];
+            for (int c = 0; c < 4; ++c) rows[c][x] = rgba[c];
         }
     }
 
