@@ -93,8 +93,9 @@ void RunRender(const GlobalOptions &options, const RenderCommandOptions &opts) {
                                                    std::to_string(count) + ")"
                                              : "");
         ProgressBar bar(std::cerr, label, showProgress);
-        renderer.onRow = [&bar](int row, int rows) {
-            bar.Update(static_cast<std::uint64_t>(row), static_cast<std::uint32_t>(rows), false);
+        renderer.onRow = [&bar](const Frame &image, int rows) {
+            bar.Update(static_cast<std::uint64_t>(rows), static_cast<std::uint32_t>(image.height),
+                       false);
         };
         Frame image = renderer.RenderFrame(frame);
         const double time = frame / settings.framesPerSecond;

@@ -46,6 +46,71 @@ StudioScene::StudioScene(std::string path, Scene scene)
     document_ = ordered_json::parse(ReadWholeFile(path_), nullptr, true, true);
 }
 
+template <typename Edit>
+auto StudioScene::Change(Edit edit) -> decltype(edit()) {
+    Version before = Current();
+    try {
+        if constexpr (std::is_void_v<decltype(edit())>) {
+            edit();
+        } else {
+            auto result = edit();
+            Remember(std::move(before));
+            return result;
+        }
+    } catch (...) {
+        Restore(std::move(before));
+        throw;
+    }
+    Remember(std::move(before));
+}
+
+void StudioScene::Remember(Version before) {
+    undo_.push_back(std::move(before));
+    if (undo_.size() > MostUndo) undo_.erase(undo_.begin());
+    redo_.clear();
+    revision_ = nextRevision_++;
+}
+
+void StudioScene::Restore(Version version) {
+    scene_ = std::move(version.scene);
+    document_ = std::move(version.document);
+    ids_ = std::move(version.ids);
+    revision_ = version.revision;
+}
+
+Scene StudioScene::Trial(const std::string &place, const std::vector<std::string> *records) {
+    Version kept = Current();
+    try {
+        if (records) {
+            StoreRecords(place, *records);
+        } else {
+            Take(place);
+        }
+    } catch (...) {
+        Restore(std::move(kept));
+        throw;
+    }
+    Scene trial = scene_;
+    Restore(std::move(kept));
+    return trial;
+}
+
+bool StudioScene::Undo() {
+    if (undo_.empty()) return false;
+    redo_.push_back(Current());
+    Restore(std::move(undo_.back()));
+    undo_.pop_back();
+    return true;
+}
+
+bool StudioScene::Redo() {
+    if (redo_.empty()) return false;
+    undo_.push_back(Current());
+    Restore(std::move(redo_.back()));
+    redo_.pop_back();
+    return true;
+}
+
 StudioScene::Located StudioScene::Locate(const std::string &stack, bool create) {
     static const std::regex pattern(
         R"(^/(?:(filters)|(objects|lights|cameras)/(\d+)/motion|objects/(\d+)/surfaces/(\d+)/shaders|objects/(\d+)/(replacement))$)");
@@ -114,6 +179,10 @@ ToolPlace StudioScene::Tool(const std::string &place) {
 }
 
 void StudioScene::SetRecords(const std::string &place, const std::vector<std::string> &records) {
+    Change([&] { StoreRecords(place, records); });
+}
+
+void StudioScene::StoreRecords(const std::string &place, const std::vector<std::string> &records) {
     static const std::regex indexed(R"(^(.*)/(\d+)$)");
     Tool(place).use->records = records;
     std::smatch match;
@@ -126,6 +195,11 @@ void StudioScene::SetRecords(const std::string &place, const std::vector<std::st
 }
 
 std::string StudioScene::Add(const LoadedModule &module, const std::string &stack,
+                             const std::string &server) {
+    return Change([&] { return Put(module, stack, server); });
+}
+
+std::string StudioScene::Put(const LoadedModule &module, const std::string &stack,
                              const std::string &server) {
     Located found = Locate(stack, true);
     try {
@@ -147,6 +221,10 @@ std::string StudioScene::Add(const LoadedModule &module, const std::string &stac
 }
 
 void StudioScene::Remove(const std::string &place) {
+    Change([&] { Take(place); });
+}
+
+void StudioScene::Take(const std::string &place) {
     static const std::regex indexed(R"(^(.*)/(\d+)$)");
     Tool(place);  // the tool must be there
     std::smatch match;
@@ -171,6 +249,41 @@ void StudioScene::Remove(const std::string &place) {
         ids_[match[1].str() + "/" + std::to_string(i)] = moved->second;
         ids_.erase(moved);
     }
+}
+
+std::string StudioScene::Move(const std::string &place, int by) {
+    return Change([&] { return Shift(place, by); });
+}
+
+std::string StudioScene::Shift(const std::string &place, int by) {
+    static const std::regex indexed(R"(^(.*)/(\d+)$)");
+    Tool(place);  // the tool must be there
+    std::smatch match;
+    if (!std::regex_match(place, match, indexed)) {
+        throw StudioError(400, "\"" + place + "\" is the only tool of its place");
+    }
+    Located stack = Locate(match[1].str(), false);
+    const std::size_t k = std::stoul(match[2].str());
+    const std::int64_t to = static_cast<std::int64_t>(k) + by;
+    if (to < 0 || to >= static_cast<std::int64_t>(stack.uses->size())) {
+        throw StudioError(400, "\"" + place + "\" cannot move " + std::to_string(by) +
+                                   " places in a stack of " + std::to_string(stack.uses->size()));
+    }
+    // One step at a time, each tool swapping places with its neighbour, names and numbers
+    // with it.
+    std::size_t at = k;
+    const auto placeOf = [&](std::size_t i) { return match[1].str() + "/" + std::to_string(i); };
+    while (static_cast<std::int64_t>(at) != to) {
+        const std::size_t next = by < 0 ? at - 1 : at + 1;
+        std::swap((*stack.uses)[at], (*stack.uses)[next]);
+        std::swap((*stack.uses)[at].where, (*stack.uses)[next].where);
+        std::swap((*stack.json)[at], (*stack.json)[next]);
+        const int atId = IdOf(placeOf(at)), nextId = IdOf(placeOf(next));
+        ids_[placeOf(at)] = nextId;
+        ids_[placeOf(next)] = atId;
+        at = next;
+    }
+    return placeOf(at);
 }
 
 int StudioScene::IdOf(const std::string &place) const {
@@ -224,6 +337,7 @@ std::string StudioScene::Save(const std::string &fileName) {
     } catch (const FileError &e) {
         throw StudioError(500, e.what());
     }
+    if (target == path_) savedRevision_ = revision_;
     return target;
 }
 
@@ -286,6 +400,9 @@ nlohmann::json StudioScene::Outline(const LoadedModule &module) const {
         }
     }
     outline["items"] = items;
+    outline["unsaved"] = unsaved();
+    outline["canUndo"] = canUndo();
+    outline["canRedo"] = canRedo();
     outline["filters"] =
         stackJson("/filters", ClassName(HandlerClass::ImageFilter), scene_.filters);
     json servers = json::object();

@@ -44,6 +44,21 @@ public:
     std::string Add(const LoadedModule &module, const std::string &stack,
                     const std::string &server);
     void Remove(const std::string &place);
+    // Moves a tool of a stack `by` places up (negative) or down; returns its new place.
+    // StudioError 400 when that leaves the stack.
+    std::string Move(const std::string &place, int by);
+
+    // The scene as it would be with the tool at the place taking the records, or without the
+    // tool when records is null; this scene stays as it is. Throws as SetRecords and Remove.
+    Scene Trial(const std::string &place, const std::vector<std::string> *records);
+
+    // Steps back through the changes above, and forward again; false when there is none.
+    bool Undo();
+    bool Redo();
+    bool canUndo() const { return !undo_.empty(); }
+    bool canRedo() const { return !redo_.empty(); }
+    // Whether the scene differs from the file as last read or saved.
+    bool unsaved() const { return revision_ != savedRevision_; }
 
     // The number that names the tool at the place for as long as the studio runs: a tool keeps
     // it when tools before it are removed, and no other tool ever takes it.
@@ -69,10 +84,33 @@ private:
         std::string where;                           // "objects[0].motion", for messages
     };
     Located Locate(const std::string &stack, bool create);
+    // The changes themselves, made through Change.
+    void StoreRecords(const std::string &place, const std::vector<std::string> &records);
+    std::string Put(const LoadedModule &module, const std::string &stack,
+                    const std::string &server);
+    void Take(const std::string &place);
+    std::string Shift(const std::string &place, int by);
+
+    // What undo and redo step between.
+    struct Version {
+        Scene scene;
+        nlohmann::ordered_json document;
+        std::map<std::string, int> ids;
+        int revision;
+    };
+    Version Current() const { return {scene_, document_, ids_, revision_}; }
+    void Restore(Version version);
+    void Remember(Version before);
+    // Makes a change whole or not at all, and remembers the scene from before it for undo.
+    template <typename Edit>
+    auto Change(Edit edit) -> decltype(edit());
 
     std::string path_;
     Scene scene_;
     nlohmann::ordered_json document_;
     mutable std::map<std::string, int> ids_;  // by place, given when first asked for
     mutable int nextId_ = 1;
+    static constexpr std::size_t MostUndo = 100;
+    std::vector<Version> undo_, redo_;
+    int revision_ = 0, savedRevision_ = 0, nextRevision_ = 1;
 };

@@ -8,12 +8,11 @@
 #include <filesystem>
 #include <random>
 
+#include "app/studio/panel_view.h"
 #include "standin/base/files.h"
-#include "standin/frames/filter_stack.h"
 #include "standin/io/image_output.h"
 #include "standin/module/handler.h"
 #include "standin/module/records.h"
-#include "standin/render/renderer.h"
 #include "standin/scene/mesh.h"
 
 using nlohmann::json;
@@ -39,9 +38,6 @@ std::string WithToken(std::string page, const std::string &token) {
     page.insert(at + charset.size(), "\n<meta name=\"studio-token\" content=\"" + token + "\">");
     return page;
 }
-
-// The page asked the render to stop.
-struct RenderStopped {};
 
 void Answer(httplib::Response &res, int status, const json &body) {
     res.status = status;
@@ -193,25 +189,6 @@ std::vector<PanelAction> ActionsOf(const json &list) {
     return actions;
 }
 
-// A render's progress as the page polls it, cleared however the render ends.
-class RenderProgress {
-public:
-    RenderProgress(std::atomic<bool> &rendering, std::atomic<bool> &stop, std::atomic<int> &row,
-                   std::atomic<int> &rows)
-        : rendering_(rendering) {
-        stop = false;
-        row = 0;
-        rows = 0;
-        rendering_ = true;
-    }
-    ~RenderProgress() { rendering_ = false; }
-    RenderProgress(const RenderProgress &) = delete;
-    RenderProgress &operator=(const RenderProgress &) = delete;
-
-private:
-    std::atomic<bool> &rendering_;
-};
-
 std::int32_t QueryNumber(const httplib::Request &req, const char *key, std::int32_t fallback,
                          std::int32_t low, std::int32_t high) {
     if (!req.has_param(key)) return fallback;
@@ -249,6 +226,7 @@ StudioServer::StudioServer(const GlobalOptions &options, const std::string &scen
     Scene scene = session_.host().scene;
     firstFrame_ = scene.settings.firstFrame;
     scene_ = std::make_unique<StudioScene>(absolute, std::move(scene));
+    moduleThread_ = std::make_unique<ModuleThread>(session_);
     Route();
 }
 
@@ -269,7 +247,7 @@ void StudioServer::Run() { http_->listen_after_bind(); }
 
 void StudioServer::Stop() {
     // A render in progress ends at its next row rather than holding the server up.
-    stopRender_ = true;
+    renders_.StopAll();
     http_->stop();
 }
 
@@ -355,101 +333,167 @@ void StudioServer::Route() {
     http.Get("/favicon.ico",
              [](const httplib::Request &, httplib::Response &res) { res.status = 204; });
 
+    RouteScene();
+    RouteRenders();
+}
+
+json StudioServer::Outline() {
+    const std::lock_guard<std::mutex> lock(sceneMutex_);
+    json outline = scene_->Outline(session_.module());
+    outline["commands"] = json::array();
+    for (const ServerRow &row : session_.module().rows()) {
+        if (row.className == GenericClass) outline["commands"].push_back(row.serverName);
+    }
+    return outline;
+}
+
+// The scene list and its edits: answered at once, renders or not.
+void StudioServer::RouteScene() {
+    httplib::Server &http = *http_;
+    // A POST handler of a JSON body, answered with JSON.
+    const auto post = [&http](const char *path, std::function<json(const json &)> answer) {
+        http.Post(path, Guarded([answer = std::move(answer)](const httplib::Request &req,
+                                                             httplib::Response &res) {
+                      Answer(res, 200, answer(RequestJson(req)));
+                  }));
+    };
     http.Get("/api/scene", Guarded([this](const httplib::Request &, httplib::Response &res) {
-                 const std::lock_guard<std::mutex> lock(moduleMutex_);
-                 json outline = scene_->Outline(session_.module());
-                 outline["commands"] = json::array();
-                 for (const ServerRow &row : session_.module().rows()) {
-                     if (row.className == GenericClass)
-                         outline["commands"].push_back(row.serverName);
-                 }
-                 Answer(res, 200, outline);
+                 Answer(res, 200, Outline());
              }));
-    http.Post("/api/panel", Guarded([this](const httplib::Request &req, httplib::Response &res) {
-                  const json body = RequestJson(req);
-                  const std::lock_guard<std::mutex> lock(moduleMutex_);
-                  Answer(res, 200, Panel(body));
+    post("/api/panel", [this](const json &body) { return Panel(body); });
+    post("/api/command", [this](const json &body) { return Command(body); });
+    post("/api/tool/add", [this](const json &body) {
+        const std::lock_guard<std::mutex> lock(sceneMutex_);
+        return json{{"tool", scene_->Add(session_.module(), TextField(body, "stack"),
+                                         TextField(body, "server"))}};
+    });
+    post("/api/tool/remove", [this](const json &body) {
+        const std::lock_guard<std::mutex> lock(sceneMutex_);
+        const std::string place = TextField(body, "tool");
+        scene_->Tool(place);
+        RequireSameTool(place, body);
+        scene_->Remove(place);
+        return json{{"removed", place}};
+    });
+    post("/api/tool/move", [this](const json &body) {
+        const std::lock_guard<std::mutex> lock(sceneMutex_);
+        const std::string place = TextField(body, "tool");
+        scene_->Tool(place);
+        RequireSameTool(place, body);
+        return json{{"tool", scene_->Move(place, IntegerField(body, "by", -1000, 1000))}};
+    });
+    post("/api/undo", [this](const json &) {
+        const std::lock_guard<std::mutex> lock(sceneMutex_);
+        return json{{"undone", scene_->Undo()}};
+    });
+    post("/api/redo", [this](const json &) {
+        const std::lock_guard<std::mutex> lock(sceneMutex_);
+        return json{{"redone", scene_->Redo()}};
+    });
+    post("/api/save", [this](const json &body) {
+        const std::string name = body.contains("as") ? TextField(body, "as") : "";
+        const std::lock_guard<std::mutex> lock(sceneMutex_);
+        return json{{"saved", scene_->Save(name)}, {"note", "comments are not kept"}};
+    });
+}
+
+// Previews: each render under the page's ticket, its rows as they are done, and its stop.
+void StudioServer::RouteRenders() {
+    httplib::Server &http = *http_;
+    http.Post("/api/render", Guarded([this](const httplib::Request &req, httplib::Response &res) {
+                  std::int64_t took = 0;
+                  const std::string png = Render(RequestJson(req), took);
+                  res.set_header("X-Render-Milliseconds", std::to_string(took));
+                  res.set_content(png, "image/png");
               }));
-    http.Post("/api/command", Guarded([this](const httplib::Request &req, httplib::Response &res) {
-                  const json body = RequestJson(req);
-                  const std::lock_guard<std::mutex> lock(moduleMutex_);
-                  Answer(res, 200, Command(body));
-              }));
-    http.Get("/api/render", Guarded([this](const httplib::Request &req, httplib::Response &res) {
-                 const std::int32_t frame =
-                     QueryNumber(req, "frame", firstFrame_, INT32_MIN, INT32_MAX);
-                 const std::int32_t width = QueryNumber(req, "width", 320, 1, 2048);
-                 const std::int32_t height = QueryNumber(req, "height", 180, 1, 2048);
-                 const auto start = std::chrono::steady_clock::now();
-                 const std::string png = Render(frame, width, height);
-                 const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-                     std::chrono::steady_clock::now() - start);
-                 res.set_header("X-Render-Milliseconds", std::to_string(took.count()));
-                 res.set_content(png, "image/png");
+    http.Get("/api/render/rows",
+             Guarded([this](const httplib::Request &req, httplib::Response &res) {
+                 const std::int32_t from = QueryNumber(req, "from", 0, 0, INT32_MAX);
+                 const PreviewRender::Rows rows =
+                     renders_.Find(req.get_param_value("ticket"))->RowsFrom(from);
+                 res.set_header("X-Rows-From", std::to_string(rows.from));
+                 res.set_header("X-Rows-Done", std::to_string(rows.done));
+                 res.set_header("X-Rows", std::to_string(rows.height));
+                 res.set_header("X-Width", std::to_string(rows.width));
+                 res.set_content(std::string(rows.rgba.begin(), rows.rgba.end()),
+                                 "application/octet-stream");
              }));
-    http.Get("/api/progress", Guarded([this](const httplib::Request &, httplib::Response &res) {
-                 Answer(res, 200,
-                        json{{"rendering", rendering_.load()},
-                             {"row", renderRow_.load()},
-                             {"rows", renderRows_.load()}});
-             }));
-    http.Post("/api/render/stop", Guarded([this](const httplib::Request &, httplib::Response &res) {
-                  stopRender_ = true;
-                  Answer(res, 200, json{{"stopping", rendering_.load()}});
-              }));
-    http.Post("/api/tool/add", Guarded([this](const httplib::Request &req, httplib::Response &res) {
-                  const json body = RequestJson(req);
-                  const std::lock_guard<std::mutex> lock(moduleMutex_);
-                  const std::string place = scene_->Add(session_.module(), TextField(body, "stack"),
-                                                        TextField(body, "server"));
-                  Answer(res, 200, json{{"tool", place}});
-              }));
-    http.Post("/api/tool/remove",
+    http.Post("/api/render/stop",
               Guarded([this](const httplib::Request &req, httplib::Response &res) {
-                  const json body = RequestJson(req);
-                  const std::lock_guard<std::mutex> lock(moduleMutex_);
-                  const std::string place = TextField(body, "tool");
-                  scene_->Tool(place);
-                  RequireSameTool(place, body);
-                  scene_->Remove(place);
-                  Answer(res, 200, json{{"removed", body["tool"]}});
-              }));
-    http.Post("/api/save", Guarded([this](const httplib::Request &req, httplib::Response &res) {
-                  const json body = RequestJson(req);
-                  const std::string name = body.contains("as") ? TextField(body, "as") : "";
-                  const std::lock_guard<std::mutex> lock(moduleMutex_);
-                  Answer(res, 200,
-                         json{{"saved", scene_->Save(name)}, {"note", "comments are not kept"}});
+                  const std::string ticket = TextField(RequestJson(req), "ticket");
+                  renders_.Find(ticket)->Stop();
+                  Answer(res, 200, json{{"stopped", ticket}});
               }));
 }
+
+namespace {
+// What the page shows of the last panel the work opened: its title, controls and picture,
+// whether it was accepted, and the tool's status and messages.
+json PanelReport(const HostContext &host, std::int32_t status) {
+    const PanelState *panel = host.panels().LastOpened();
+    if (panel && !panel->scriptError.empty()) throw StudioError(400, panel->scriptError);
+    json report = panel ? PanelView(host.scene, *panel)
+                        : json{{"title", nullptr}, {"controls", json::array()}};
+    report["accepted"] = panel && panel->accepted;
+    report["status"] = status;
+    report["messages"] = MessagesJson(host);
+    return report;
+}
+
+// The page's edits, cancelled at the end unless the body says "accept".
+std::vector<PanelAction> ScriptOf(const json &body) {
+    std::vector<PanelAction> script = ActionsOf(body.value("actions", json::array()));
+    if (!body.value("accept", false)) script.push_back({PanelAction::Kind::Cancel, "", ""});
+    return script;
+}
+}  // namespace
 
 // Opens the tool's panel on an instance loaded from its records (or the page's working
 // records) and plays the page's edits on it. Accepted, the instance's records come back; with
 // "commit" they become the tool's records in the scene, as the host keeps them on OK.
 json StudioServer::Panel(const json &body) {
     const std::string place = TextField(body, "tool");
-    const ToolPlace tool = scene_->Tool(place);
-    RequireSameTool(place, body);
+    Scene scene;
+    ServerUse use;
+    std::string handlerClass;
+    {
+        const std::lock_guard<std::mutex> lock(sceneMutex_);
+        const ToolPlace tool = scene_->Tool(place);
+        RequireSameTool(place, body);
+        handlerClass = tool.handlerClass;
+        use = *tool.use;
+        scene = scene_->scene();
+    }
     const ServerRow *interfaceRow =
-        session_.module().Find(InterfaceClassOf(tool.handlerClass), tool.use->server);
-    if (!interfaceRow) throw StudioError(404, tool.use->server + " has no options panel");
+        session_.module().Find(InterfaceClassOf(handlerClass), use.server);
+    if (!interfaceRow) throw StudioError(404, use.server + " has no options panel");
     const std::vector<std::string> records =
-        body.contains("records") ? RecordsOf(body["records"]) : tool.use->records;
-    std::vector<PanelAction> script = ActionsOf(body.value("actions", json::array()));
-    const bool accept = body.value("accept", false);
+        body.contains("records") ? RecordsOf(body["records"]) : use.records;
+    const std::vector<PanelAction> script = ScriptOf(body);
     const bool commit = body.value("commit", false);
-    if (commit && !accept) throw StudioError(400, "\"commit\" needs \"accept\"");
+    if (commit && !body.value("accept", false)) {
+        throw StudioError(400, "\"commit\" needs \"accept\"");
+    }
+    const std::vector<std::string> choices = ChoicesOf(body);
 
-    session_.Begin(scene_->scene(), ChoicesOf(body));
-    if (!accept) script.push_back({PanelAction::Kind::Cancel, "", ""});
-    session_.host().panels().script = script;
-    const HostSession::PanelOutcome outcome = session_.OpenPanel(*interfaceRow, records);
-    json report = PanelReport(outcome.status);
+    std::optional<std::vector<std::string>> kept;
+    json report = moduleThread_->Call(ModuleThread::Length::Brief, [&](HostSession &session) {
+        session.Begin(std::move(scene), choices);
+        session.host().panels().script = script;
+        const HostSession::PanelOutcome outcome = session.OpenPanel(*interfaceRow, records);
+        kept = outcome.records;
+        return PanelReport(session.host(), outcome.status);
+    });
     report["tool"] = place;
-    report["server"] = tool.use->server;
-    if (outcome.records) {
-        report["records"] = RecordsJson(*outcome.records);
-        if (commit) scene_->SetRecords(place, *outcome.records);
+    report["server"] = use.server;
+    if (kept) {
+        report["records"] = RecordsJson(*kept);
+        if (commit) {
+            const std::lock_guard<std::mutex> lock(sceneMutex_);
+            scene_->Tool(place);
+            RequireSameTool(place, body);
+            scene_->SetRecords(place, *kept);
+        }
     }
     return report;
 }
@@ -461,18 +505,67 @@ json StudioServer::Command(const json &body) {
     const std::string server = TextField(body, "command");
     const ServerRow *row = session_.module().Find(GenericClass, server);
     if (!row) throw StudioError(404, "\"" + server + "\" is not a command of the module");
-    std::vector<PanelAction> script = ActionsOf(body.value("actions", json::array()));
-    if (!body.value("accept", false)) script.push_back({PanelAction::Kind::Cancel, "", ""});
+    const std::vector<PanelAction> script = ScriptOf(body);
     std::int32_t frame = firstFrame_;
     if (body.contains("frame")) frame = IntegerField(body, "frame", INT32_MIN, INT32_MAX);
-
-    session_.Begin(scene_->scene(), ChoicesOf(body));
-    session_.host().panels().script = script;
-    const std::int32_t status = session_.RunCommand(*row, frame);
-    json report = PanelReport(status);
+    const std::vector<std::string> choices = ChoicesOf(body);
+    Scene scene;
+    {
+        const std::lock_guard<std::mutex> lock(sceneMutex_);
+        scene = scene_->scene();
+    }
+    json report = moduleThread_->Call(ModuleThread::Length::Brief, [&](HostSession &session) {
+        session.Begin(std::move(scene), choices);
+        session.host().panels().script = script;
+        return PanelReport(session.host(), session.RunCommand(*row, frame));
+    });
     report["command"] = server;
     report["server"] = server;
     return report;
+}
+
+// Renders a preview on a copy of the scene: as it stands, or with one tool ("tool", "id")
+// taking the page's working "records", or left out ("bypass"), for the panel's live preview
+// and its before and after.
+std::string StudioServer::Render(const json &body, std::int64_t &took) {
+    const std::string ticket = TextField(body, "ticket");
+    const std::int32_t frame =
+        body.contains("frame") ? IntegerField(body, "frame", INT32_MIN, INT32_MAX) : firstFrame_;
+    const std::int32_t width = body.contains("width") ? IntegerField(body, "width", 1, 4096) : 320;
+    const std::int32_t height =
+        body.contains("height") ? IntegerField(body, "height", 1, 4096) : 180;
+    const bool bypass = body.value("bypass", false);
+    Scene scene;
+    {
+        const std::lock_guard<std::mutex> lock(sceneMutex_);
+        if (!body.contains("tool")) {
+            scene = scene_->scene();
+        } else {
+            const std::string place = TextField(body, "tool");
+            scene_->Tool(place);
+            RequireSameTool(place, body);
+            if (bypass) {
+                scene = scene_->Trial(place, nullptr);
+            } else if (body.contains("records")) {
+                const std::vector<std::string> records = RecordsOf(body["records"]);
+                scene = scene_->Trial(place, &records);
+            } else {
+                scene = scene_->scene();
+            }
+        }
+    }
+    scene.settings.width = width;
+    scene.settings.height = height;
+    const std::shared_ptr<PreviewRender> render =
+        renders_.Start(ticket, width, height, !scene.settings.alpha);
+    const auto start = std::chrono::steady_clock::now();
+    std::string png = moduleThread_->Call(ModuleThread::Length::Long, [&](HostSession &session) {
+        return RenderPreview(*moduleThread_, session, std::move(scene), frame, *render);
+    });
+    took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start)
+               .count();
+    return png;
 }
 
 // A request that names the tool's number as well ("id", as the scene list gave it) is refused
@@ -504,47 +597,4 @@ std::vector<std::string> StudioServer::ChoicesOf(const json &body) const {
         choices.push_back(name);
     }
     return choices;
-}
-
-// What the page shows of the last panel the tool opened: its title and controls, whether it
-// was accepted, and the tool's status and messages.
-json StudioServer::PanelReport(std::int32_t status) const {
-    const HostContext &host = session_.host();
-    const PanelState *panel = host.panels().LastOpened();
-    if (panel && !panel->scriptError.empty()) throw StudioError(400, panel->scriptError);
-    json report = panel ? PanelJson(host.scene, *panel)
-                        : json{{"title", nullptr}, {"controls", json::array()}};
-    report["accepted"] = panel && panel->accepted;
-    report["status"] = status;
-    report["messages"] = MessagesJson(host);
-    return report;
-}
-
-std::string StudioServer::Render(std::int32_t frame, std::int32_t width, std::int32_t height) {
-    const std::lock_guard<std::mutex> lock(moduleMutex_);
-    const RenderProgress progress(rendering_, stopRender_, renderRow_, renderRows_);
-    Scene scene = scene_->scene();
-    scene.settings.width = width;
-    scene.settings.height = height;
-    session_.Begin(std::move(scene), {});
-    HostContext &host = session_.host();
-
-    Renderer renderer(session_.module(), host);
-    renderer.onRow = [this](int row, int rows) {
-        renderRow_ = row;
-        renderRows_ = rows;
-        if (stopRender_) throw RenderStopped{};
-    };
-    Frame image = renderer.RenderFrame(frame);
-    std::vector<FilterStep> filters;
-    for (const ServerUse &use : host.scene.filters) {
-        filters.push_back({session_.module().Find(ClassName(HandlerClass::ImageFilter), use.server),
-                           use.records});
-    }
-    if (!filters.empty()) {
-        const double time = frame / host.scene.settings.framesPerSecond;
-        image = ApplyFilters(session_.module(), filters, image, time, session_.activationVersion());
-    }
-    if (!host.scene.settings.alpha) MakeOpaque(image);
-    return PngBytes(image);
 }

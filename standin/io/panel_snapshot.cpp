@@ -141,33 +141,44 @@ Color ClampedRgb(const std::int32_t rgb[3]) {
 }
 
 void DrawControl(Canvas &canvas, const ControlState &c, const Scene &scene) {
-    const std::int32_t fieldX = c.x + c.LabelWidth();
+    const ControlBox field = FieldBox(c);
     const std::int32_t textY = c.y + 6;
     if (c.kind == ControlKind::Button) {
-        canvas.Box(c.x, c.y + 1, c.width, 18, Button);
+        canvas.Box(field.x, field.y, field.width, field.height, Button);
         canvas.Text(c.x + 8, textY, c.label, Ink);
         return;
     }
     // The label ends where the field begins.
+    const std::int32_t fieldX = c.x + c.LabelWidth();
     canvas.Text(fieldX - 4 - Canvas::TextWidth(c.label), textY, c.label, Ink);
     if (c.kind == ControlKind::Area) {
-        canvas.Box(fieldX - 1, c.y - 1, c.desc.width + 2, c.desc.height + 2, Background);
+        canvas.Box(field.x, field.y, field.width, field.height, Background);
     } else if (c.kind == ControlKind::Bool) {
-        canvas.Box(fieldX, c.y + 3, 14, 14, Field);
-        if (c.integer != 0) canvas.Fill(fieldX + 3, c.y + 6, 8, 8, Ink);
+        canvas.Box(field.x, field.y, field.width, field.height, Field);
+        if (c.integer != 0) canvas.Fill(field.x + 3, field.y + 3, 8, 8, Ink);
     } else if (c.kind == ControlKind::Text) {
         canvas.Text(fieldX, textY, Joined(c.lines, "  "), Ink);
-    } else if (c.kind == ControlKind::Rgb) {
-        canvas.Box(fieldX, c.y + 2, c.width - 24, 16, Field);
-        canvas.Text(fieldX + 4, textY, ValueText(c, scene), Ink);
-        canvas.Box(fieldX + c.width - 20, c.y + 2, 16, 16, ClampedRgb(c.rgb));
     } else {
-        canvas.Box(fieldX, c.y + 2, c.width, 16, Field);
-        canvas.Text(fieldX + 4, textY, ValueText(c, scene), Ink);
+        canvas.Box(field.x, field.y, field.width, field.height, Field);
+        canvas.Text(field.x + 4, textY, ValueText(c, scene), Ink);
+        if (c.kind == ControlKind::Rgb) {
+            canvas.Box(fieldX + c.width - 20, c.y + 2, 16, 16, ClampedRgb(c.rgb));
+        }
     }
 }
 
 }  // namespace
+
+ControlBox FieldBox(const ControlState &c) {
+    const std::int32_t fieldX = c.x + c.LabelWidth();
+    switch (c.kind) {
+        case ControlKind::Button: return {c.x, c.y + 1, c.width, 18};
+        case ControlKind::Area: return {fieldX - 1, c.y - 1, c.desc.width + 2, c.desc.height + 2};
+        case ControlKind::Bool: return {fieldX, c.y + 3, 14, 14};
+        case ControlKind::Rgb: return {fieldX, c.y + 2, c.width - 24, 16};
+        default: return {fieldX, c.y + 2, c.width, 16};
+    }
+}
 
 std::uint32_t PanelPicture::At(std::int32_t x, std::int32_t y) const {
     y += SnapshotTitleHeight;

@@ -22,6 +22,10 @@ struct PanelPicture {
 constexpr std::int32_t SnapshotTitleHeight = 20;
 constexpr std::int32_t SnapshotScale = 2;  // the PNG shows every canvas pixel as 2 x 2
 
+// Where a control's field is drawn, in the panel's coordinates: a button's face, an area's
+// frame, a check box, the box a value is shown in (a colour's without its swatch).
+ControlBox FieldBox(const ControlState &c);
+
 PanelPicture DrawPanelPicture(const PanelState &panel, const Scene &scene);
 
 // Writes the picture, scaled by SnapshotScale, to a PNG file, whole or not at all; throws

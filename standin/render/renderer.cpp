@@ -402,7 +402,7 @@ Frame Renderer::RenderFrame(std::int32_t frameNumber) {
             pixel[3] =
                 static_cast<std::uint8_t>(std::clamp(coverage / (n * n), 0.0, 1.0) * 255.0 + 0.5);
         }
-        if (onRow) onRow(y + 1, settings.height);
+        if (onRow) onRow(frame, y + 1);
     }
 
     // A frame of opaque surfaces is opaque throughout, background included; once a surface

@@ -46,8 +46,9 @@ public:
     // Intersects the rays with the last frame's geometry and nothing else (no shading);
     // returns how many hit. For measuring the intersection work alone.
     std::size_t IntersectOnly(const std::vector<CastRay> &rays);
-    // Called after every finished row (row, rows).
-    std::function<void(int, int)> onRow;
+    // Called after every finished row with the frame so far and how many of its rows (from
+    // the top) are done.
+    std::function<void(const Frame &frame, int rowsDone)> onRow;
 
 private:
     struct State;

@@ -27,6 +27,47 @@ void HostSession::Begin(Scene scene, std::vector<std::string> fileChoices) {
     host_->panels().panels.clear();
 }
 
+namespace {
+// What a piece of work changes of the host, taken out whole.
+struct WorkState {
+    Scene scene;
+    double time;
+    std::function<void(double)> motionAt;
+    RayTraceHook rayTrace;
+    IlluminateHook illuminate;
+    std::vector<HostMessage> messages;
+    std::vector<std::string> fileChoices, fileRequestTitles;
+    std::vector<PanelAction> script;
+    std::vector<std::unique_ptr<PanelState>> panels;
+};
+
+void Exchange(HostContext &host, WorkState &state) {
+    std::swap(host.scene, state.scene);
+    std::swap(host.time, state.time);
+    std::swap(host.motionAt, state.motionAt);
+    std::swap(host.rayTrace, state.rayTrace);
+    std::swap(host.illuminate, state.illuminate);
+    std::swap(host.messages, state.messages);
+    std::swap(host.fileChoices, state.fileChoices);
+    std::swap(host.fileRequestTitles, state.fileRequestTitles);
+    std::swap(host.panels().script, state.script);
+    std::swap(host.panels().panels, state.panels);
+}
+}  // namespace
+
+void HostSession::Aside(const std::function<void()> &work) {
+    // The state of the work under way swaps places with a fresh one, and back at the end;
+    // its containers keep their storage, so what it points into stays where it was.
+    WorkState kept{};
+    Exchange(*host_, kept);
+    struct PutBack {
+        HostContext &host;
+        WorkState &kept;
+        ~PutBack() { Exchange(host, kept); }
+    } putBack{*host_, kept};
+    work();
+}
+
 HostSession::PanelOutcome HostSession::OpenPanel(const ServerRow &interfaceRow,
                                                  const std::vector<std::string> &records) {
     const ServerRow *handlerRow =

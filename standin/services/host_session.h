@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,11 @@ public:
     // A new piece of work over scene: the host's clock at 0, no messages, the file requests
     // answered with fileChoices in order, and no panels yet.
     void Begin(Scene scene, std::vector<std::string> fileChoices);
+
+    // Runs work in the middle of other work (between a render's rows): the host's scene, clock,
+    // hooks, messages, file answers and panels are kept aside meanwhile and put back after,
+    // whether work returns or throws.
+    void Aside(const std::function<void()> &work);
 
     // What an options panel ended with: the interface's status, the panel it opened last (if
     // any), and on accept the records the instance then saves.

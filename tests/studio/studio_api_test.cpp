@@ -119,12 +119,15 @@ protected:
         EXPECT_TRUE(res && res->status == 200) << path;
         return res ? json::parse(res->body, nullptr, false) : json();
     }
-    // The PNG of a frame at 320 x 180.
-    std::string Render(int frame = 0) {
-        const auto res = client_->Get(
-            ("/api/render?frame=" + std::to_string(frame) + "&width=320&height=180").c_str(),
-            Token());
-        EXPECT_TRUE(res && res->status == 200);
+    // The PNG of a frame at 320 x 180, of the scene or as the request's extra fields change
+    // it; each render under a ticket of its own.
+    std::string Render(int frame = 0, json extra = json::object()) {
+        extra["ticket"] = "t" + std::to_string(++tickets_);
+        extra["frame"] = frame;
+        extra["width"] = 320;
+        extra["height"] = 180;
+        const auto res = client_->Post("/api/render", Token(), extra.dump(), "application/json");
+        EXPECT_TRUE(res && res->status == 200) << (res ? res->body : "no answer");
         return res ? res->body : std::string();
     }
     json Tool(const json &outline, const std::string &place) {
@@ -154,6 +157,7 @@ protected:
     std::string scenePath_, token_;
     pid_t pid_ = -1;
     int port_ = 0;
+    int tickets_ = 0;
     std::unique_ptr<httplib::Client> client_;
 };
 
@@ -353,26 +357,143 @@ TEST_F(StudioApi, StaleToolNumbersAreRefused) {
     EXPECT_EQ(Post("/api/tool/remove", {{"tool", "/filters/0"}, {"id", lines}}).first, 409);
 }
 
-TEST_F(StudioApi, ALongRenderCanBeStopped) {
-    int renderStatus = -1;
-    std::thread render([&] {
-        httplib::Client other("127.0.0.1", port_);
-        other.set_read_timeout(300, 0);
-        const auto res = other.Get("/api/render?width=2048&height=2048", Token());
-        renderStatus = res ? res->status : 0;
-    });
-    // Once rows are coming, ask it to stop.
-    bool seen = false;
-    for (int i = 0; i < 600 && !seen; ++i) {
-        const json progress = Get("/api/progress");
-        seen = progress["rendering"] == true && progress["row"].get<int>() > 0;
-        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+// A render works on a copy of the scene: while a large one runs, panels and edits are
+// answered, and stopping it stops that render alone (the one queued after it still comes).
+TEST_F(StudioApi, PanelsAndEditsAnswerWhileARenderRunsAndEachRenderStopsAlone) {
+    const auto renderIn = [this](const std::string &ticket, int size, int &status) {
+        return std::thread([this, ticket, size, &status] {
+            httplib::Client other("127.0.0.1", port_);
+            other.set_read_timeout(300, 0);
+            const json body{{"ticket", ticket}, {"width", size}, {"height", size}};
+            const auto res = other.Post("/api/render", Token(), body.dump(), "application/json");
+            status = res ? res->status : 0;
+        });
+    };
+    int longStatus = -1, shortStatus = -1;
+    std::thread longRender = renderIn("long", 2048, longStatus);
+    // Once rows are coming: the finished rows are there to fetch, 2048 RGBA pixels each.
+    int done = 0;
+    for (int i = 0; i < 600 && done == 0; ++i) {
+        const auto rows = client_->Get("/api/render/rows?ticket=long&from=0", Token());
+        if (rows && rows->status == 200) {
+            done = std::stoi(rows->get_header_value("X-Rows-Done"));
+            EXPECT_EQ(rows->get_header_value("X-Rows"), "2048");
+            EXPECT_GE(rows->body.size(), std::size_t(done) * 2048 * 4);
+        }
+        if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    EXPECT_TRUE(seen);
-    EXPECT_EQ(Post("/api/render/stop", json::object()).first, 200);
-    render.join();
-    EXPECT_EQ(renderStatus, 409);
-    EXPECT_EQ(Get("/api/progress")["rendering"], false);
+    ASSERT_GT(done, 0);
+    std::thread shortRender = renderIn("short", 32, shortStatus);
+
+    // A panel (the module's work, between the render's rows) and an edit are answered.
+    const auto [panelStatus, panel] = Post("/api/panel", {{"tool", FresnelPlace}});
+    EXPECT_EQ(panelStatus, 200) << panel;
+    EXPECT_EQ(
+        Post("/api/tool/add", {{"stack", "/filters"}, {"server", "Glimmerkit_VideoNoise"}}).first,
+        200);
+    const auto rows = client_->Get("/api/render/rows?ticket=long&from=0", Token());
+    ASSERT_TRUE(rows);
+    EXPECT_LT(std::stoi(rows->get_header_value("X-Rows-Done")), 2048);
+
+    EXPECT_EQ(Post("/api/render/stop", {{"ticket", "long"}}).first, 200);
+    longRender.join();
+    shortRender.join();
+    EXPECT_EQ(longStatus, 409);
+    EXPECT_EQ(shortStatus, 200);
+}
+
+// Live tuning: a render can show the open panel's working records, or the scene without the
+// tool, while the scene keeps its records until OK.
+TEST_F(StudioApi, PreviewsOfWorkingRecordsLeaveTheSceneAsItIs) {
+    const int id = Tool(Get("/api/scene"), FresnelPlace)["id"];
+    const std::string scene = Render();
+    const json working = {"100 80 0 0 0 0 4 0 100"};
+    const std::string tuned = Render(0, {{"tool", FresnelPlace}, {"id", id}, {"records", working}});
+    const std::string bypassed = Render(0, {{"tool", FresnelPlace}, {"id", id}, {"bypass", true}});
+    EXPECT_NE(tuned, scene);
+    EXPECT_NE(bypassed, scene);
+    EXPECT_NE(bypassed, tuned);
+    EXPECT_EQ(Tool(Get("/api/scene"), FresnelPlace)["records"], json::array({FixtureRecord}));
+    EXPECT_EQ(Render(), scene);
+    // The same working records kept with OK render the same picture.
+    ASSERT_EQ(
+        Post("/api/panel",
+             {{"tool", FresnelPlace}, {"records", working}, {"accept", true}, {"commit", true}})
+            .first,
+        200);
+    EXPECT_EQ(Render(), tuned);
+}
+
+// The panel comes with its size, the host's picture of it and the box of each field: a field
+// begins after its label, 6 pixels a character.
+TEST_F(StudioApi, ThePanelComesAsTheHostDrawsIt) {
+    const auto [status, panel] = Post("/api/panel", {{"tool", FresnelPlace}});
+    ASSERT_EQ(status, 200) << panel;
+    EXPECT_GT(panel["width"].get<int>(), 0);
+    EXPECT_GT(panel["height"].get<int>(), 0);
+    EXPECT_EQ(panel["picture"].get<std::string>().rfind("data:image/png;base64,iVBORw0KGgo", 0),
+              0u);
+    const json &glancing = *Control(panel, "Glancing value (%):");
+    const int labelWidth = 6 * static_cast<int>(std::string("Glancing value (%):").size());
+    EXPECT_EQ(glancing["field"]["x"], glancing["x"].get<int>() + labelWidth);
+    EXPECT_EQ(glancing["field"]["y"], glancing["y"].get<int>() + 2);
+    EXPECT_EQ(glancing["field"]["width"], glancing["width"]);
+    EXPECT_EQ(glancing["field"]["height"], 16);
+}
+
+// Every scene edit can be undone and redone; the scene is unsaved until saved, and again
+// saved when undo returns to what was saved. Moves keep each tool's number.
+TEST_F(StudioApi, EditsAreUndoneRedoneAndMarkedUnsaved) {
+    const json start = Get("/api/scene");
+    EXPECT_FALSE(start["unsaved"]);
+    EXPECT_FALSE(start["canUndo"]);
+    EXPECT_EQ(Post("/api/undo", json::object()).second["undone"], false);
+
+    ASSERT_EQ(
+        Post("/api/tool/add", {{"stack", "/filters"}, {"server", "Glimmerkit_VideoNoise"}}).first,
+        200);
+    ASSERT_EQ(Post("/api/panel", {{"tool", FresnelPlace},
+                                  {"records", {"100 80 0 0 0 0 4 0 100"}},
+                                  {"accept", true},
+                                  {"commit", true}})
+                  .first,
+              200);
+    json outline = Get("/api/scene");
+    EXPECT_TRUE(outline["unsaved"]);
+    const int lines = Tool(outline, "/filters/0")["id"], noise = Tool(outline, "/filters/1")["id"];
+    const auto [moveStatus, moved] =
+        Post("/api/tool/move", {{"tool", "/filters/1"}, {"id", noise}, {"by", -1}});
+    ASSERT_EQ(moveStatus, 200) << moved;
+    EXPECT_EQ(moved["tool"], "/filters/0");
+    outline = Get("/api/scene");
+    EXPECT_EQ(Tool(outline, "/filters/0")["server"], "Glimmerkit_VideoNoise");
+    EXPECT_EQ(Tool(outline, "/filters/0")["id"], noise);
+    EXPECT_EQ(Tool(outline, "/filters/1")["id"], lines);
+    EXPECT_EQ(Post("/api/tool/move", {{"tool", "/filters/0"}, {"id", noise}, {"by", -1}}).first,
+              400);
+
+    // Back through the move and the records; forward through the records again.
+    EXPECT_EQ(Post("/api/undo", json::object()).second["undone"], true);
+    EXPECT_EQ(Tool(Get("/api/scene"), "/filters/1")["id"], noise);
+    EXPECT_EQ(Post("/api/undo", json::object()).second["undone"], true);
+    EXPECT_EQ(Tool(Get("/api/scene"), FresnelPlace)["records"], json::array({FixtureRecord}));
+    EXPECT_EQ(Post("/api/redo", json::object()).second["redone"], true);
+    EXPECT_EQ(Tool(Get("/api/scene"), FresnelPlace)["records"],
+              json::array({"100 80 0 0 0 0 4 0 100"}));
+
+    // Saved, then one step back is unsaved, and forward again is saved.
+    ASSERT_EQ(Post("/api/save", json::object()).first, 200);
+    EXPECT_FALSE(Get("/api/scene")["unsaved"]);
+    ASSERT_EQ(Post("/api/undo", json::object()).first, 200);
+    outline = Get("/api/scene");
+    EXPECT_TRUE(outline["unsaved"]);
+    EXPECT_TRUE(outline["canRedo"]);
+    ASSERT_EQ(Post("/api/redo", json::object()).first, 200);
+    EXPECT_FALSE(Get("/api/scene")["unsaved"]);
+    // A new edit after an undo drops what could be redone.
+    ASSERT_EQ(Post("/api/undo", json::object()).first, 200);
+    ASSERT_EQ(Post("/api/tool/remove", {{"tool", "/filters/0"}}).first, 200);
+    EXPECT_FALSE(Get("/api/scene")["canRedo"]);
 }
 
 // The module's commands run over the scene; the About box's documentation button reaches the
@@ -478,7 +599,17 @@ TEST_F(StudioApi, BadRequestsAreRefusedAndWriteNothing) {
         {"another site's name", "GET", "/api/scene", "", "rebound.example:" + port, "", 403},
         {"another port", "GET", "/api/scene", "", "127.0.0.1:1", "", 403},
         {"form post", "POST", "/api/save", "{}", local, "text/plain", 415},
-        {"bad size", "GET", "/api/render?width=0", "", local, "", 400},
+        {"bad size", "POST", "/api/render", R"({"ticket": "a", "width": 0})", local, jsonType, 400},
+        {"a ticket that is no plain name", "POST", "/api/render", R"({"ticket": "../x"})", local,
+         jsonType, 400},
+        {"stop an unknown render", "POST", "/api/render/stop", R"({"ticket": "nope"})", local,
+         jsonType, 404},
+        {"bypass that is not true or false", "POST", "/api/render",
+         R"({"ticket": "b", "tool": "/filters/0", "bypass": "yes"})", local, jsonType, 400},
+        {"move past the stack's end", "POST", "/api/tool/move",
+         R"({"tool": "/filters/0", "by": 1})", local, jsonType, 400},
+        {"move by a fraction", "POST", "/api/tool/move", R"({"tool": "/filters/0", "by": 0.5})",
+         local, jsonType, 400},
         {"unknown page", "GET", "/etc/passwd", "", local, "", 404},
         {"JSON nested 100000 deep", "POST", "/api/panel", deep, local, jsonType, 400},
         {"a NUL in the name", "POST", "/api/save", "{\"as\": \"run.sh\\u0000.json\"}", local,
@@ -490,11 +621,15 @@ TEST_F(StudioApi, BadRequestsAreRefusedAndWriteNothing) {
         {"a file request outside the folder", "POST", "/api/panel",
          R"({"tool": "/objects/0/surfaces/0/shaders/0", "choose": ["../x.cfg"]})", local, jsonType,
          403},
-        {"a frame of bytes", "GET", "/api/render?frame=%FF", "", local, "", 400},
+        {"a row number of bytes", "GET", "/api/render/rows?ticket=a&from=%FF", "", local, "", 400},
+        {"a frame of bytes", "POST", "/api/render", "{\"ticket\": \"c\", \"frame\": \"\xff\"}",
+         local, jsonType, 400},
         {"a frame beyond 32 bits", "POST", "/api/command",
          R"({"command": "Glimmerkit_AboutBox", "frame": 99999999999})", local, jsonType, 400},
-        {"a render without the page's token", "GET", "/api/render?width=2048&height=2048", "",
-         local, "", 403, false},
+        {"a render without the page's token", "POST", "/api/render",
+         R"({"ticket": "d", "width": 2048, "height": 2048})", local, jsonType, 403, false},
+        {"a render's rows without the page's token", "GET", "/api/render/rows?ticket=a", "", local,
+         "", 403, false},
         {"a post without the page's token", "POST", "/api/save", "{}", local, jsonType, 403, false},
     };
     for (const Case &c : cases) {

@@ -1,12 +1,18 @@
-// The studio page: lists the scene's tools, opens a tool's panel through the server (which
-// runs the module's own panel code), renders the preview and saves the scene.
+// The studio page: lists the scene's tools, opens a tool's panel as the host draws it (the
+// server runs the module's own panel code), re-renders the preview as the panel's controls
+// change, and keeps, undoes and saves the scene's edits.
 "use strict";
 
 const state = {
   outline: null,
-  panel: null,       // {tool, records (after a button's work, else null), controls, edits}
-  rendering: false,
-  renderAgain: false,
+  // The open panel: {tool, id, records (after a button's work, else null), edits, live
+  // (the records the edits make, for the preview)} or {command, edits}.
+  panel: null,
+  render: null,      // the preview render under way: {ticket}
+  before: false,     // the preview shows the open panel's tool left out
+  live: {busy: false, wanted: false, pending: null},
+  changedAt: null,   // when the control whose preview is coming changed
+  timings: [],       // milliseconds from a control's change to its preview, for the record
 };
 
 const $ = (id) => document.getElementById(id);
@@ -24,13 +30,23 @@ function element(tag, attributes = {}, ...children) {
 // The token this page was served with: the server answers its API only to the page.
 const token = document.querySelector('meta[name="studio-token"]').content;
 
-async function api(path, body) {
+// A request to the server; a server that no longer answers is said so on the page.
+async function request(path, body) {
   const options = body === undefined ? {headers: {"X-Studio-Token": token}} : {
     method: "POST",
     headers: {"Content-Type": "application/json", "X-Studio-Token": token},
     body: JSON.stringify(body),
   };
-  const response = await fetch(path, options);
+  try {
+    return await fetch(path, options);
+  } catch (error) {
+    serverStopped();
+    throw new Error("the studio server does not answer");
+  }
+}
+
+async function api(path, body) {
+  const response = await request(path, body);
   const answer = await response.json();
   if (!response.ok) {
     const error = new Error(answer.error || response.statusText);
@@ -40,86 +56,127 @@ async function api(path, body) {
   return answer;
 }
 
+function serverStopped() {
+  $("stopped").hidden = false;
+}
+
 function showFailure(where, error) {
   where.replaceChildren(element("span", {class: "failure"}, String(error.message || error)));
 }
 
-// The scene's items, each stack with its tools and a way to add one.
+// The scene's items, each with the tools it has and one "+" menu for the tools it can take.
 async function loadOutline() {
   state.outline = await api("/api/scene");
   const outline = state.outline;
   $("scene-file").textContent = outline.file;
+  $("unsaved").hidden = !outline.unsaved;
+  document.title = `${outline.unsaved ? "* " : ""}glimmerhost studio`;
+  $("undo").disabled = !outline.canUndo;
+  $("redo").disabled = !outline.canRedo;
   const frame = $("frame");
   frame.min = outline.settings.firstFrame;
   frame.max = Math.max(outline.settings.lastFrame, outline.settings.firstFrame);
   $("frame-number").textContent = frame.value;
+  $("size-scene").textContent = `scene's own (${outline.settings.width} × ${outline.settings.height})`;
   const items = $("items");
   items.replaceChildren();
   for (const item of outline.items) {
-    const box = element("div", {class: "item"}, element("b", {}, `${item.kind} ${item.name}`));
-    for (const surface of item.surfaces || []) box.append(stackView(`surface ${surface.name}`, surface));
-    box.append(stackView("motion", item.motion));
+    const stacks = (item.surfaces || []).map((s) => ({...s, name: `surface ${s.name}`}));
+    stacks.push({...item.motion, name: "motion"});
     if (item.replacement) {
       const slot = item.replacement;
-      box.append(stackView("replacement", {stack: slot.stack, class: slot.class,
-                                           tools: slot.tool ? [slot.tool] : [], single: true}));
+      stacks.push({stack: slot.stack, class: slot.class, name: "replacement", single: true,
+                   tools: slot.tool ? [slot.tool] : []});
     }
-    items.append(box);
+    items.append(itemView(`${item.kind} ${item.name}`, stacks));
   }
-  items.append(element("div", {class: "item"}, element("b", {}, "image filters"),
-                       stackView("filters", outline.filters)));
+  items.append(itemView("image filters", [{...outline.filters, name: "filter"}]));
   // The module's commands, run over the scene at the slider's frame.
-  const commands = element("div", {class: "stack"});
+  const commands = element("div", {class: "item"}, element("h3", {}, "commands"));
   for (const server of outline.commands || []) {
     commands.append(element("div", {class: "tool"}, element("code", {}, server),
-                            element("button", {onclick: () => openCommand(server)}, "Run")));
+                            element("button", {onclick: () => openCommand(server),
+                                               "aria-label": `Run ${server}`}, "Run")));
   }
-  items.append(element("div", {class: "item"}, element("b", {}, "commands"), commands));
+  items.append(commands);
+  if (state.panel && state.panel.tool && !findTool(state.panel.id)) closePanel();
 }
 
-function stackView(name, stack) {
-  const view = element("div", {class: "stack"}, element("span", {class: "name"}, name));
-  for (const tool of stack.tools) {
-    const row = element("div", {class: "tool"}, element("code", {}, tool.server));
-    if (tool.panel) row.append(element("button", {onclick: () => openPanel(tool)}, "Panel"));
-    row.append(element("button", {onclick: () => removeTool(tool)}, "Remove"));
-    view.append(row);
+function findTool(id) {
+  const all = [];
+  for (const item of state.outline.items) {
+    for (const surface of item.surfaces || []) all.push(...surface.tools);
+    all.push(...item.motion.tools);
+    if (item.replacement && item.replacement.tool) all.push(item.replacement.tool);
   }
-  if (!stack.single || stack.tools.length === 0) {
-    const choice = element("select", {});
-    for (const server of state.outline.servers[stack.class]) choice.append(element("option", {}, server));
-    view.append(element("div", {class: "add"}, choice,
-                        element("button", {onclick: () => addTool(stack.stack, choice.value)}, "Add")));
+  all.push(...state.outline.filters.tools);
+  return all.find((tool) => tool.id === id);
+}
+
+function itemView(title, stacks) {
+  const view = element("div", {class: "item"}, element("h3", {}, title));
+  for (const stack of stacks) {
+    stack.tools.forEach((tool, index) => view.append(toolRow(stack, tool, index)));
   }
+  view.append(addMenu(title, stacks));
   return view;
 }
 
-async function addTool(stack, server) {
-  try {
-    await api("/api/tool/add", {stack, server});
-    await loadOutline();
-    render();
-  } catch (error) { showFailure($("messages"), error); }
+function toolRow(stack, tool, index) {
+  const row = element("div", {class: "tool"}, element("span", {class: "where"}, stack.name),
+                      element("code", {}, tool.server));
+  if (state.panel && state.panel.id === tool.id) row.classList.add("open");
+  if (tool.panel) {
+    row.append(element("button", {onclick: () => openPanel(tool), "aria-label": `Panel of ${tool.server}`}, "Panel"));
+  }
+  if (!stack.single && stack.tools.length > 1) {
+    const up = element("button", {onclick: () => moveTool(tool, -1), "aria-label": `Move ${tool.server} up`, title: "Move up"}, "↑");
+    const down = element("button", {onclick: () => moveTool(tool, 1), "aria-label": `Move ${tool.server} down`, title: "Move down"}, "↓");
+    up.disabled = index === 0;
+    down.disabled = index === stack.tools.length - 1;
+    row.append(up, down);
+  }
+  row.append(element("button", {onclick: () => removeTool(tool), "aria-label": `Remove ${tool.server}`, title: "Remove"}, "×"));
+  return row;
 }
 
-async function removeTool(tool) {
-  try {
-    await api("/api/tool/remove", {tool: tool.place, id: tool.id});
-    if (state.panel && state.panel.id === tool.id) closePanel();
-    await loadOutline();
-    render();
-  } catch (error) { await showStaleOrFailure(error); }
+// One menu per item: its stacks, each with the servers it can take.
+function addMenu(title, stacks) {
+  const menu = element("select", {class: "add", "aria-label": `Add a tool to ${title}`});
+  menu.append(element("option", {value: ""}, "+ add a tool…"));
+  for (const stack of stacks) {
+    if (stack.single && stack.tools.length) continue;
+    const group = element("optgroup", {label: stack.name});
+    for (const server of state.outline.servers[stack.class]) {
+      group.append(element("option", {value: JSON.stringify([stack.stack, server])}, server));
+    }
+    menu.append(group);
+  }
+  menu.addEventListener("change", () => {
+    if (!menu.value) return;
+    const [stack, server] = JSON.parse(menu.value);
+    menu.value = "";
+    sceneEdit("/api/tool/add", {stack, server});
+  });
+  return menu;
 }
 
-// A tool the page named has moved or gone (the scene changed since the list was drawn): the
-// list is drawn again and the panel closed; any other failure is shown.
-async function showStaleOrFailure(error) {
-  if (error.status !== 409) return showFailure($("messages"), error);
-  closePanel();
-  await loadOutline();
-  render();
-  showFailure($("messages"), error);
+// A change of the scene list; a tool that has moved or gone meanwhile (409) redraws the list.
+async function sceneEdit(path, body) {
+  try {
+    await api(path, body);
+    await loadOutline();
+    render();
+  } catch (error) {
+    if (error.status === 409) await loadOutline();
+    showFailure($("messages"), error);
+  }
 }
+
+const removeTool = (tool) => sceneEdit("/api/tool/remove", {tool: tool.place, id: tool.id});
+const moveTool = (tool, by) => sceneEdit("/api/tool/move", {tool: tool.place, id: tool.id, by});
+const undo = () => sceneEdit("/api/undo", {});
+const redo = () => sceneEdit("/api/redo", {});
 
 // Controls are named as a script names them: a repeated label gets "[N]".
 function controlNames(controls) {
@@ -134,9 +191,14 @@ function controlNames(controls) {
 async function openPanel(tool) {
   try {
     const answer = await api("/api/panel", {tool: tool.place, id: tool.id, actions: [], accept: false});
-    state.panel = {tool: tool.place, id: tool.id, records: null, controls: answer.controls, edits: []};
+    state.panel = {tool: tool.place, id: tool.id, records: null, live: null, edits: []};
+    state.before = false;
     showPanel(answer);
-  } catch (error) { await showStaleOrFailure(error); }
+    await loadOutline();
+  } catch (error) {
+    if (error.status === 409) await loadOutline();
+    showFailure($("messages"), error);
+  }
 }
 
 // A command's panel: shown first (the run is cancelled), then run again with the edits on OK.
@@ -148,7 +210,7 @@ async function openCommand(server) {
       showMessages(answer.messages, answer.status);
       return;
     }
-    state.panel = {command: server, controls: answer.controls, edits: []};
+    state.panel = {command: server, edits: []};
     showPanel(answer);
   } catch (error) { showFailure($("messages"), error); }
 }
@@ -161,43 +223,78 @@ function commandRequest(server, extra) {
 }
 
 function closePanel() {
+  const hadTool = state.panel && state.panel.tool;
   state.panel = null;
-  $("controls").replaceChildren();
+  state.before = false;
+  $("panel-view").replaceChildren();
+  $("panel-view").style.height = "";
   $("panel-actions").hidden = true;
   $("panel-title").textContent = "Panel";
+  document.querySelector("#panel .hint").hidden = false;
+  $("before-after").disabled = true;
+  $("before-after").setAttribute("aria-pressed", "false");
+  for (const row of document.querySelectorAll(".tool.open")) row.classList.remove("open");
+  return hadTool;
 }
 
-function edit(name, value, row) {
-  const edits = state.panel.edits.filter((e) => e.set !== name);
-  edits.push({set: name, value: String(value)});
-  state.panel.edits = edits;
-  row.classList.add("edited");
+// A control's new value: kept with the panel's edits, and the preview follows.
+function edit(name, value, field) {
+  state.panel.edits = state.panel.edits.filter((e) => e.set !== name);
+  state.panel.edits.push({set: name, value: String(value)});
+  field.classList.add("edited");
+  if (state.panel.tool) {
+    state.changedAt = performance.now();
+    liveUpdate();
+  }
 }
 
-// One field per control, as the panel shows it.
-function field(control, name, row) {
-  const change = (value) => edit(name, value, row);
+// The panel with the edits so far, and the preview with the records they make: one update
+// at a time, the newest change taken when one finishes, a preview under way replaced.
+async function liveUpdate() {
+  const live = state.live;
+  live.wanted = true;
+  if (live.busy) return;
+  live.busy = true;
+  try {
+    while (live.wanted && state.panel && state.panel.tool) {
+      live.wanted = false;
+      const panel = state.panel;
+      const answer = await api("/api/panel", panelRequest({actions: panel.edits, accept: true}));
+      if (state.panel !== panel) break;
+      panel.live = answer.records;
+      showPicture(answer);
+      showMessages(answer.messages, answer.status);
+      if (!live.wanted) render();
+    }
+  } catch (error) {
+    if (error.status === 409) { closePanel(); await loadOutline(); }
+    showFailure($("messages"), error);
+  } finally {
+    live.busy = false;
+  }
+}
+
+// One field per control, laid over the box the panel's picture draws it in.
+function field(control, name) {
   const value = control.value;
+  const change = (event, v) => edit(name, v, event.currentTarget);
+  const label = {"aria-label": name, title: name};
   switch (control.type) {
     case "FloatControl":
     case "NumControl":
-      return element("input", {type: "number", step: "any", value,
-                               onchange: (e) => change(e.target.value)});
-    case "SliderControl": {
-      const out = element("output", {}, String(value));
-      const slider = element("input", {type: "range", min: control.min, max: control.max, value,
-                                       oninput: (e) => { out.value = e.target.value; },
-                                       onchange: (e) => change(e.target.value)});
-      return element("span", {}, slider, " ", out);
-    }
+      return element("input", {type: "number", step: "any", value, ...label,
+                               oninput: (e) => change(e, e.target.value)});
+    case "SliderControl":
+      return element("input", {type: "range", min: control.min, max: control.max, value, ...label,
+                               oninput: (e) => change(e, e.target.value)});
     case "BoolControl": {
-      const box = element("input", {type: "checkbox", onchange: (e) => change(e.target.checked ? 1 : 0)});
+      const box = element("input", {type: "checkbox", ...label, oninput: (e) => change(e, e.target.checked ? 1 : 0)});
       box.checked = value !== 0;
       return box;
     }
     case "PopupControl":
     case "ChoiceControl": {
-      const list = element("select", {onchange: (e) => change(e.target.value)});
+      const list = element("select", {...label, oninput: (e) => change(e, e.target.value)});
       (control.choices || []).forEach((text, index) => {
         const option = element("option", {value: index}, text);
         if (index === value) option.selected = true;
@@ -206,49 +303,72 @@ function field(control, name, row) {
       return list;
     }
     case "LWListControl": {
-      const list = element("select", {onchange: (e) => change(e.target.value)});
+      const list = element("select", {...label, oninput: (e) => change(e, e.target.value)});
       list.append(element("option", {value: "(none)"}, "(none)"));
-      for (const name of control.items || []) {
-        const option = element("option", {value: name}, name);
-        if (name === value) option.selected = true;
+      for (const item of control.items || []) {
+        const option = element("option", {value: item}, item);
+        if (item === value) option.selected = true;
         list.append(option);
       }
       return list;
     }
     case "MiniRGBControl": {
-      const parts = value.map((v) => element("input", {type: "number", value: v, style: "width:4em"}));
+      const parts = value.map((v, i) => element("input", {type: "number", value: v,
+                                                           "aria-label": `${name} ${"RGB"[i]}`}));
+      const group = element("span", {class: "rgb", role: "group", ...label}, ...parts);
       for (const part of parts) {
-        part.addEventListener("change", () => change(parts.map((p) => p.value).join(",")));
+        part.addEventListener("input", () => edit(name, parts.map((p) => p.value).join(","), group));
       }
-      return element("span", {}, ...parts);
+      return group;
     }
     case "EditControl":
-      return element("input", {type: "text", value, onchange: (e) => change(e.target.value)});
-    case "TextControl":
-      return element("pre", {}, (value || []).join("\n"));
+      return element("input", {type: "text", value, ...label, onchange: (e) => change(e, e.target.value)});
     case "ButtonControl":
+      return element("button", {type: "button", onclick: () => press(name)}, control.label);
     case "AreaControl":
-      return element("button", {type: "button", onclick: () => press(name)},
-                     control.type === "AreaControl" ? "Click" : control.label);
-    default:
-      return element("span", {}, JSON.stringify(value));
+      return element("button", {type: "button", class: "area", ...label, onclick: () => press(name)});
+    default:  // text and the like: the picture shows them
+      return null;
   }
+}
+
+// How many page pixels a panel pixel takes: up to 2, as the panel's column allows.
+function panelScale(answer) {
+  const room = $("panel").clientWidth - 32;
+  return Math.max(1, Math.min(2, room / Math.max(1, answer.width)));
 }
 
 function showPanel(answer) {
   $("panel-title").textContent = answer.title ? `${answer.server}: ${answer.title}` : answer.server;
+  const view = $("panel-view");
+  const scale = panelScale(answer);
+  view.style.width = `${answer.width * scale}px`;
+  view.style.height = `${answer.height * scale}px`;
+  view.style.setProperty("--scale", scale);
+  const picture = element("img", {id: "panel-picture", alt: `the panel of ${answer.server}`,
+                                  width: answer.width * scale, height: answer.height * scale});
+  picture.src = answer.picture;
+  view.replaceChildren(picture);
   const names = controlNames(answer.controls);
-  const form = $("controls");
-  form.replaceChildren();
   answer.controls.forEach((control, index) => {
-    const row = element("div", {class: "control"});
-    row.append(element("label", {}, control.type === "ButtonControl" ? "" : control.label),
-               field(control, names[index], row));
-    form.append(row);
+    const node = field(control, names[index]);
+    if (!node) return;
+    const box = control.field;
+    node.classList.add("field");
+    Object.assign(node.style, {left: `${box.x * scale}px`, top: `${box.y * scale}px`,
+                               width: `${box.width * scale}px`, height: `${box.height * scale}px`});
+    view.append(node);
   });
   $("panel-actions").hidden = false;
+  $("before-after").disabled = !(state.panel && state.panel.tool);
   showMessages(answer.messages, answer.status);
   document.querySelector("#panel .hint").hidden = true;
+}
+
+// The panel's picture as the tool now draws it; the fields stay as the user left them.
+function showPicture(answer) {
+  const picture = $("panel-picture");
+  if (picture) picture.src = answer.picture;
 }
 
 // Messages as the host shows them: one box each, errors marked; a tool that ended with a
@@ -279,13 +399,19 @@ function panelRequest(extra) {
 async function press(name) {
   try {
     const answer = await panelCall({actions: [...state.panel.edits, {press: name}], accept: true});
-    state.panel.records = answer.records || state.panel.records;
-    state.panel.edits = [];
+    if (state.panel.tool) {
+      state.panel.records = answer.records || state.panel.records;
+      state.panel.live = state.panel.records;
+      state.panel.edits = [];
+    }
     showPanel(answer);
+    if (state.panel.tool) render();
   } catch (error) { showFailure($("messages"), error); }
 }
 
+// OK: the panel's edits become the tool's records (a scene edit, which undo takes back).
 async function accept() {
+  if (!state.panel) return;
   try {
     if (state.panel.command) {
       const answer = await panelCall({actions: state.panel.edits, accept: true});
@@ -296,61 +422,111 @@ async function accept() {
     const answer = await api("/api/panel", panelRequest({
       actions: state.panel.edits, accept: true, commit: true}));
     const place = state.panel.tool;
+    closePanel();
     await loadOutline();
-    closePanel();
     showMessages(answer.messages, answer.status);
-    if (answer.accepted) {
-      $("messages").prepend(element("div", {class: "message"}, `${place}: kept`));
-      render();
-    }
-  } catch (error) { await showStaleOrFailure(error); }
-}
-
-async function cancel() {
-  try {
-    const answer = await panelCall({actions: [], accept: false});
-    closePanel();
-    showMessages(answer.messages, answer.status);
+    if (answer.accepted) $("messages").prepend(element("div", {class: "message"}, `${place}: kept`));
+    render();
   } catch (error) {
-    closePanel();
+    if (error.status === 409) { closePanel(); await loadOutline(); }
     showFailure($("messages"), error);
   }
 }
 
-// Renders the current frame, with the progress polled until it is done; a render asked for
-// while one runs follows it.
+// Cancel: the tool keeps the records it had when the panel opened, and the preview shows them.
+function cancel() {
+  if (!state.panel) return;
+  const tool = closePanel();
+  $("messages").replaceChildren();
+  if (tool) render();
+}
+
+function previewSize() {
+  const settings = state.outline.settings;
+  const choice = $("size").value;
+  if (choice === "scene") return {width: settings.width, height: settings.height};
+  const width = Number(choice);
+  return {width, height: Math.max(1, Math.round(width * settings.height / settings.width))};
+}
+
+function newTicket() {
+  return Array.from(crypto.getRandomValues(new Uint8Array(12)), (b) => b.toString(16).padStart(2, "0")).join("");
+}
+
+// Renders the current frame: the scene, or with the open panel's working records (or without
+// its tool, for "before"). A newer render stops the one under way; the rows are drawn as they
+// come, and the finished picture replaces them.
 async function render() {
-  if (state.rendering) { state.renderAgain = true; return; }
-  state.rendering = true;
+  if (state.render) api("/api/render/stop", {ticket: state.render.ticket}).catch(() => {});
+  const job = {ticket: newTicket(), changedAt: state.changedAt};
+  state.render = job;
+  state.changedAt = null;
+  const {width, height} = previewSize();
+  const body = {ticket: job.ticket, frame: Number($("frame").value), width, height};
+  const panel = state.panel;
+  if (panel && panel.tool) {
+    Object.assign(body, {tool: panel.tool, id: panel.id});
+    if (state.before) body.bypass = true;
+    else if (panel.live) body.records = panel.live;
+  }
+  const canvas = $("render");
+  if (canvas.width !== width || canvas.height !== height) {
+    canvas.width = width;
+    canvas.height = height;
+  }
   $("stop").disabled = false;
   $("render-status").textContent = "rendering…";
-  const settings = state.outline.settings;
-  const width = 320, height = Math.max(1, Math.round(width * settings.height / settings.width));
-  const poll = setInterval(async () => {
-    try {
-      const p = await api("/api/progress");
-      if (p.rendering && p.rows) { $("progress").max = p.rows; $("progress").value = p.row; }
-    } catch (error) { /* the next poll tries again */ }
-  }, 150);
+  const rows = drawRowsAsTheyCome(job, width);
   try {
-    const response = await fetch(`/api/render?frame=${$("frame").value}&width=${width}&height=${height}`,
-                                 {headers: {"X-Studio-Token": token}});
-    if (!response.ok) throw new Error((await response.json()).error);
-    const took = response.headers.get("X-Render-Milliseconds");
-    const picture = $("render");
-    URL.revokeObjectURL(picture.src);
-    picture.src = URL.createObjectURL(await response.blob());
-    picture.width = width;
-    picture.height = height;
+    const response = await request("/api/render", body);
+    if (!response.ok) throw Object.assign(new Error((await response.json()).error), {status: response.status});
+    const picture = await createImageBitmap(await response.blob());
+    if (state.render !== job) return;  // a newer render has the canvas
+    job.done = true;
+    const context = canvas.getContext("2d");
+    context.clearRect(0, 0, width, height);
+    context.drawImage(picture, 0, 0);
     $("progress").value = $("progress").max;
-    $("render-status").textContent = `frame ${$("frame").value} in ${took} ms`;
+    const took = response.headers.get("X-Render-Milliseconds");
+    let said = `frame ${body.frame}${body.bypass ? " before the tool" : ""} in ${took} ms`;
+    if (job.changedAt !== null) {
+      const ms = Math.round(performance.now() - job.changedAt);
+      state.timings.push(ms);
+      said += ` (${ms} ms after the change)`;
+    }
+    $("render-status").textContent = said;
   } catch (error) {
+    if (state.render !== job) return;
+    if (error.status === 409 && panel && panel.tool) { closePanel(); await loadOutline(); }
     showFailure($("render-status"), error);
   } finally {
-    clearInterval(poll);
-    $("stop").disabled = true;
-    state.rendering = false;
-    if (state.renderAgain) { state.renderAgain = false; render(); }
+    job.done = true;
+    await rows;
+    if (state.render === job) {
+      state.render = null;
+      $("stop").disabled = true;
+    }
+  }
+}
+
+// The render's finished rows, fetched and drawn while it runs.
+async function drawRowsAsTheyCome(job, width) {
+  let from = 0;
+  const context = $("render").getContext("2d");
+  while (!job.done) {
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    if (job.done || state.render !== job) return;
+    try {
+      const response = await request(`/api/render/rows?ticket=${job.ticket}&from=${from}`);
+      if (!response.ok) continue;
+      const bytes = new Uint8ClampedArray(await response.arrayBuffer());
+      const done = Number(response.headers.get("X-Rows-Done"));
+      $("progress").max = Number(response.headers.get("X-Rows"));
+      $("progress").value = done;
+      if (job.done || state.render !== job || done <= from) continue;
+      context.putImageData(new ImageData(bytes, width, done - from), 0, from);
+      from = done;
+    } catch (error) { return; }
   }
 }
 
@@ -359,13 +535,54 @@ async function save() {
     const name = $("save-as").value.trim();
     const answer = await api("/api/save", name ? {as: name} : {});
     $("save-status").textContent = `saved ${answer.saved} (${answer.note})`;
+    await loadOutline();
   } catch (error) { showFailure($("save-status"), error); }
+}
+
+// The before/after toggle: the preview without the open panel's tool, and with it again.
+function toggleBefore() {
+  if (!state.panel || !state.panel.tool) return;
+  state.before = !state.before;
+  $("before-after").setAttribute("aria-pressed", String(state.before));
+  render();
+}
+
+// Keys: Enter is OK and Esc is Cancel in a panel; Ctrl-Z undoes and Ctrl-Shift-Z (or Ctrl-Y)
+// redoes outside the text fields.
+function onKey(event) {
+  const target = event.target;
+  const typing = target.matches("input[type=text], input[type=number], #save-as, #choose");
+  if (state.panel && event.key === "Escape") {
+    event.preventDefault();
+    cancel();
+  } else if (state.panel && event.key === "Enter" && !target.matches("button, select, #save-as")) {
+    event.preventDefault();
+    if (target.blur) target.blur();  // a field's last change first
+    accept();
+  } else if ((event.ctrlKey || event.metaKey) && !typing) {
+    const key = event.key.toLowerCase();
+    if (key === "z" && !event.shiftKey) { event.preventDefault(); undo(); }
+    if ((key === "z" && event.shiftKey) || key === "y") { event.preventDefault(); redo(); }
+  }
 }
 
 $("frame").addEventListener("input", (e) => { $("frame-number").textContent = e.target.value; });
 $("frame").addEventListener("change", () => render());
-$("stop").addEventListener("click", () => api("/api/render/stop", {}).catch(() => {}));
+$("size").addEventListener("change", () => render());
+$("stop").addEventListener("click", () => {
+  if (state.render) api("/api/render/stop", {ticket: state.render.ticket}).catch(() => {});
+});
+$("before-after").addEventListener("click", toggleBefore);
 $("ok").addEventListener("click", accept);
 $("cancel").addEventListener("click", cancel);
 $("save").addEventListener("click", save);
+$("undo").addEventListener("click", undo);
+$("redo").addEventListener("click", redo);
+document.addEventListener("keydown", onKey);
+// Leaving with unsaved changes asks first.
+window.addEventListener("beforeunload", (event) => {
+  if (state.outline && state.outline.unsaved) event.preventDefault();
+});
+// A server that has stopped is noticed without a click.
+setInterval(() => fetch("/favicon.ico").catch(serverStopped), 3000);
 loadOutline().then(render).catch((error) => showFailure($("items"), error));

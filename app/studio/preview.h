@@ -1,0 +1,67 @@
+// The page's preview renders: each has a ticket the page chose, its own stop, and the rows
+// finished so far, which the page shows while the render goes on.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/studio/module_thread.h"
+#include "standin/frames/frames.h"
+
+// The page asked a render to stop.
+struct RenderStopped {};
+
+class PreviewRender {
+public:
+    PreviewRender(std::int32_t width, std::int32_t height, bool opaque);
+
+    // Callable from any thread; the render ends at its next row.
+    void Stop() { stop_ = true; }
+    bool stopped() const { return stop_; }
+
+    // On the render's thread: the frame's rows from the top are done up to rowsDone.
+    void RowsDone(const Frame &frame, std::int32_t rowsDone);
+
+    // The finished rows from row `from` on, RGBA, as far as they go; from any thread.
+    struct Rows {
+        std::int32_t from = 0, done = 0, height = 0, width = 0;
+        std::vector<std::uint8_t> rgba;
+    };
+    Rows RowsFrom(std::int32_t from) const;
+
+private:
+    std::atomic<bool> stop_{false};
+    const bool opaque_;
+    mutable std::mutex mutex_;
+    Frame rows_;
+    std::int32_t done_ = 0;
+};
+
+// The renders the page knows by ticket: the newest few, finished or not.
+class PreviewRenders {
+public:
+    // A new render under the ticket (a page-made name of 1 to 40 letters, digits and '-');
+    // StudioError 400 for another name or one used before.
+    std::shared_ptr<PreviewRender> Start(const std::string &ticket, std::int32_t width,
+                                         std::int32_t height, bool opaque);
+    // StudioError 404 for a ticket it does not know (or no longer keeps).
+    std::shared_ptr<PreviewRender> Find(const std::string &ticket) const;
+    void StopAll();
+
+private:
+    static constexpr std::size_t Kept = 16;
+    mutable std::mutex mutex_;
+    std::map<std::string, std::shared_ptr<PreviewRender>> renders_;
+    std::vector<std::string> order_;  // tickets, oldest first
+};
+
+// Renders the scene's frame at the scene's size on the module's thread, its image filters
+// applied, as PNG bytes; opaque unless the scene asks for alpha. Throws RenderStopped when
+// the render is stopped; between rows, the brief work waiting runs.
+std::string RenderPreview(ModuleThread &thread, HostSession &session, Scene scene,
+                          std::int32_t frame, PreviewRender &render);
