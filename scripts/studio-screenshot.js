@@ -1,14 +1,35 @@
-// Takes the README's picture of the studio: the showcase with Fresnel's panel open and its
-// glancing value being edited. Needs Debian's chromium and puppeteer-core (scripts/test
-// installs both; puppeteer-core in build/studio-browser).
+// Takes the pictures of the studio in docs/: the showcase with Fresnel's panel open and its
+// glancing value changed (the preview already showing it), in a window 1280 and 900 pixels
+// wide. Needs Debian's chromium and puppeteer-core (scripts/test installs both; puppeteer-core
+// in build/studio-browser).
 //   NODE_PATH=build/studio-browser/node_modules node scripts/studio-screenshot.js \
-//     build/glimmerhost examples/showcase.json docs/studio.png
+//     build/glimmerhost examples/showcase.json docs
 "use strict";
 const path = require("path");
 const {startStudio} = require(path.join(__dirname, "../tests/studio/start_studio.js"));
 const puppeteer = require("puppeteer-core");
 
-const [glimmerhost, scene, picture] = process.argv.slice(2);
+const [glimmerhost, scene, folder] = process.argv.slice(2);
+
+const previewDone = () => /in \d+ ms/.test(document.getElementById("render-status").textContent);
+
+async function picture(browser, address, width, file) {
+  const page = await browser.newPage();
+  await page.setViewport({width, height: 820});
+  await page.goto(address);
+  await page.waitForFunction(previewDone, {timeout: 60000});
+  await page.click('button[aria-label="Panel of Glimmerkit_Fresnel"]');
+  const glancing = 'input[aria-label="Glancing value (%):"]';
+  await page.waitForSelector(glancing);
+  await page.$eval(glancing, (input) => {
+    input.value = "40";
+    input.dispatchEvent(new Event("input", {bubbles: true}));
+  });
+  await page.waitForFunction(() => /after the change/.test(document.getElementById("render-status").textContent),
+                             {timeout: 60000});
+  await page.screenshot({path: file});
+  await page.close();
+}
 
 async function main() {
   const {server, address: started} = startStudio(glimmerhost, scene);
@@ -16,28 +37,9 @@ async function main() {
   const browser = await puppeteer.launch({executablePath: "/usr/bin/chromium", headless: true,
                                           args: ["--no-sandbox", "--disable-gpu"]});
   try {
-    const page = await browser.newPage();
-    await page.setViewport({width: 1280, height: 800});
-    await page.goto(address);
-    const done = () => /in \d+ ms/.test(document.getElementById("render-status").textContent);
-    await page.waitForFunction(done, {timeout: 60000});
-    await page.evaluate(() => {
-      for (const row of document.querySelectorAll(".tool")) {
-        if (row.querySelector("code").textContent === "Glimmerkit_Fresnel") {
-          row.querySelector("button").click();
-          return;
-        }
-      }
-    });
-    await page.waitForSelector("#controls .control");
-    await page.evaluate(() => {
-      for (const row of document.querySelectorAll("#controls .control")) {
-        if (row.querySelector("label").textContent === "Glancing value (%):") {
-          row.querySelector("input").value = "60";
-        }
-      }
-    });
-    await page.screenshot({path: picture});
+    for (const width of [1280, 900]) {
+      await picture(browser, address, width, path.join(folder, `studio-${width}.png`));
+    }
   } finally {
     await browser.close();
     server.kill("SIGTERM");

@@ -57,7 +57,7 @@ void ModuleThread::RunWaitingBriefWork() {
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             const auto brief = std::find_if(jobs_.begin(), jobs_.end(),
-                                             [](const Job &j) { return j.length == Length::Brief; });
+                                            [](const Job &j) { return j.length == Length::Brief; });
             if (stopping_ || brief == jobs_.end()) return;
             job = std::move(*brief);
             jobs_.erase(brief);

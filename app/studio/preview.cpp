@@ -38,9 +38,8 @@ PreviewRender::Rows PreviewRender::RowsFrom(std::int32_t from) const {
     return rows;
 }
 
-std::shared_ptr<PreviewRender> PreviewRenders::Start(const std::string &ticket,
-                                                     std::int32_t width, std::int32_t height,
-                                                     bool opaque) {
+std::shared_ptr<PreviewRender> PreviewRenders::Start(const std::string &ticket, std::int32_t width,
+                                                     std::int32_t height, bool opaque) {
     static const std::regex plain("^[A-Za-z0-9-]{1,40}$");
     if (!std::regex_match(ticket, plain)) {
         throw StudioError(400, "\"ticket\" must be 1 to 40 letters, digits or '-'");
@@ -69,12 +68,14 @@ void PreviewRenders::StopAll() {
     for (auto &[ticket, render] : renders_) render->Stop();
 }
 
-std::string RenderPreview(ModuleThread &thread, HostSession &session, Scene scene,
-                          std::int32_t frame, PreviewRender &render) {
+std::string RenderPreview(ModuleThread &thread, HostSession &session, MeshCache &meshes,
+                          Scene scene, std::int32_t frame, PreviewRender &render) {
     if (render.stopped()) throw RenderStopped{};
     session.Begin(std::move(scene), {});
     HostContext &host = session.host();
-    Renderer renderer(session.module(), host);
+    RenderOptions options;
+    options.meshes = &meshes;
+    Renderer renderer(session.module(), host, options);
     renderer.onRow = [&](const Frame &image, int rowsDone) {
         render.RowsDone(image, rowsDone);
         if (render.stopped()) throw RenderStopped{};
@@ -83,8 +84,8 @@ std::string RenderPreview(ModuleThread &thread, HostSession &session, Scene scen
     Frame image = renderer.RenderFrame(frame);
     std::vector<FilterStep> filters;
     for (const ServerUse &use : host.scene.filters) {
-        filters.push_back({session.module().Find(ClassName(HandlerClass::ImageFilter), use.server),
-                           use.records});
+        filters.push_back(
+            {session.module().Find(ClassName(HandlerClass::ImageFilter), use.server), use.records});
     }
     if (!filters.empty()) {
         const double time = frame / host.scene.settings.framesPerSecond;

@@ -12,6 +12,7 @@
 
 #include "app/studio/module_thread.h"
 #include "standin/frames/frames.h"
+#include "standin/render/mesh_sources.h"
 
 // The page asked a render to stop.
 struct RenderStopped {};
@@ -61,7 +62,8 @@ private:
 };
 
 // Renders the scene's frame at the scene's size on the module's thread, its image filters
-// applied, as PNG bytes; opaque unless the scene asks for alpha. Throws RenderStopped when
-// the render is stopped; between rows, the brief work waiting runs.
-std::string RenderPreview(ModuleThread &thread, HostSession &session, Scene scene,
-                          std::int32_t frame, PreviewRender &render);
+// applied, as PNG bytes; opaque unless the scene asks for alpha. Object files come from
+// meshes. Throws RenderStopped when the render is stopped; between rows, the brief work
+// waiting runs.
+std::string RenderPreview(ModuleThread &thread, HostSession &session, MeshCache &meshes,
+                          Scene scene, std::int32_t frame, PreviewRender &render);

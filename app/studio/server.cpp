@@ -560,7 +560,7 @@ std::string StudioServer::Render(const json &body, std::int64_t &took) {
         renders_.Start(ticket, width, height, !scene.settings.alpha);
     const auto start = std::chrono::steady_clock::now();
     std::string png = moduleThread_->Call(ModuleThread::Length::Long, [&](HostSession &session) {
-        return RenderPreview(*moduleThread_, session, std::move(scene), frame, *render);
+        return RenderPreview(*moduleThread_, session, meshes_, std::move(scene), frame, *render);
     });
     took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                  start)

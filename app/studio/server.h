@@ -58,6 +58,7 @@ private:
     std::mutex sceneMutex_;
     std::unique_ptr<StudioScene> scene_;
     PreviewRenders renders_;
+    MeshCache meshes_;  // the renders' object files, used on the module's thread only
     // Last: its thread ends before what it works on goes.
     std::unique_ptr<ModuleThread> moduleThread_;
 };

@@ -2,6 +2,7 @@
 
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
+#include <sys/stat.h>
 
 #include <assimp/Importer.hpp>
 #include <cmath>
@@ -195,4 +196,18 @@ Mesh LoadMeshFile(const std::string &path) {
         }
     }
     return ReadWithAssimp(path);
+}
+
+Mesh MeshCache::Load(const std::string &path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) return LoadMeshFile(path);  // it says why
+    const auto found = kept_.find(path);
+    if (found != kept_.end() && found->second.size == status.st_size &&
+        found->second.changed.tv_sec == status.st_mtim.tv_sec &&
+        found->second.changed.tv_nsec == status.st_mtim.tv_nsec) {
+        return found->second.mesh;
+    }
+    Mesh mesh = LoadMeshFile(path);
+    kept_[path] = Kept{status.st_size, status.st_mtim, mesh};
+    return mesh;
 }

@@ -1,6 +1,8 @@
 // Where the renderer's meshes come from: built-in primitives and object files.
 #pragma once
 
+#include <ctime>
+#include <map>
 #include <string>
 
 #include "standin/scene/mesh.h"
@@ -14,3 +16,19 @@ Mesh MakePrimitive(const std::string &type, double size);
 // An object file: the older format through our own reader, anything else through Assimp.
 // Throws MeshError naming the file and the problem.
 Mesh LoadMeshFile(const std::string &path);
+
+// Object files read once and kept while they stay as they were (the same size and time of
+// change): a session that renders the same scene again and again reads each file once.
+class MeshCache {
+public:
+    // The file's mesh, as LoadMeshFile gives it; throws as it does.
+    Mesh Load(const std::string &path);
+
+private:
+    struct Kept {
+        long long size;
+        std::timespec changed;
+        Mesh mesh;
+    };
+    std::map<std::string, Kept> kept_;
+};

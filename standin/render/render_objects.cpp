@@ -6,7 +6,6 @@
 
 #include "standin/base/files.h"
 #include "standin/io/image_input.h"
-#include "standin/render/mesh_sources.h"
 
 namespace {
 void ApplySettings(SurfaceBase &base, const SurfaceSettings &s) {
@@ -119,7 +118,7 @@ void RenderObjects::LoadObject(const SceneItem &item) {
     RenderObject object{&item, {}, {}, 0, {}, {}};
     Mesh mesh;
     if (!item.meshFile.empty()) {
-        mesh = LoadMeshFile(item.meshFile);
+        mesh = LoadMesh(item.meshFile);
     } else if (!item.primitive.empty()) {
         mesh = MakePrimitive(item.primitive, item.primitiveSize);
     }
@@ -136,7 +135,7 @@ std::size_t RenderObjects::ReplacementShape(RenderObject &object, const std::str
     std::size_t index = 0;
     try {
         const std::string path = ToolFileName(file, FolderOf(host_.scene.path));
-        object.shapes.push_back(MakeShape(*object.item, LoadMeshFile(path), false));
+        object.shapes.push_back(MakeShape(*object.item, LoadMesh(path), false));
         index = object.shapes.size() - 1;
     } catch (const MeshError &e) {
         std::fprintf(stderr, "warning: %s\n", e.what());

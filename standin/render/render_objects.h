@@ -14,6 +14,7 @@
 #include "standin/frames/frames.h"
 #include "standin/module/handler.h"
 #include "standin/module/module_loader.h"
+#include "standin/render/mesh_sources.h"
 #include "standin/scene/mesh.h"
 #include "standin/scene/motion.h"
 #include "standin/services/host.h"
@@ -51,7 +52,9 @@ struct RenderObject {
 
 class RenderObjects {
 public:
-    RenderObjects(const LoadedModule &module, HostContext &host) : module_(module), host_(host) {}
+    // Object files come from meshes when it is given, else are read each time.
+    RenderObjects(const LoadedModule &module, HostContext &host, MeshCache *meshes = nullptr)
+        : module_(module), host_(host), meshes_(meshes) {}
     // ReleaseShaders, then the motion and replacement handlers' destroy.
     ~RenderObjects() { ReleaseShaders(); }
     RenderObjects(const RenderObjects &) = delete;
@@ -84,9 +87,13 @@ private:
     ObjectShape MakeShape(const SceneItem &item, Mesh mesh, bool strict);
     void LoadObject(const SceneItem &item);
     std::size_t ReplacementShape(RenderObject &object, const std::string &file);
+    Mesh LoadMesh(const std::string &path) {
+        return meshes_ ? meshes_->Load(path) : LoadMeshFile(path);
+    }
 
     const LoadedModule &module_;
     HostContext &host_;
+    MeshCache *meshes_;
     std::vector<RenderObject> objects_;
     std::map<std::string, std::unique_ptr<Handler>> handlers_;  // shader handlers by server
     std::vector<RenderServer> stages_;  // every shader instance, in order of creation

@@ -79,7 +79,7 @@ struct Renderer::State {
     const LitPoint *lit = nullptr;
 
     State(const LoadedModule &module, HostContext &h, RenderOptions o)
-        : host(h), options(o), objects(module, h) {}
+        : host(h), options(o), objects(module, h, o.meshes) {}
 
     ~State() {
         objects.ReleaseShaders();

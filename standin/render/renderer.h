@@ -15,11 +15,14 @@
 #include "standin/render/embree_scene.h"
 #include "standin/services/host.h"
 
+class MeshCache;
+
 struct RenderOptions {
     int antialias = 1;  // N x N samples per pixel
     int maxDepth = 4;   // mirror, transparency and shader rays stop nesting here
     ItemId camera = 0;  // the camera that renders; 0: the scene's first
     std::vector<CastRay> *rayLog = nullptr;  // when set, every intersection ray is recorded
+    MeshCache *meshes = nullptr;             // when set, object files are read through it
 };
 
 // Every ray the host casts, by kind.

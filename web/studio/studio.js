@@ -94,7 +94,8 @@ async function loadOutline() {
   // The module's commands, run over the scene at the slider's frame.
   const commands = element("div", {class: "item"}, element("h3", {}, "commands"));
   for (const server of outline.commands || []) {
-    commands.append(element("div", {class: "tool"}, element("code", {}, server),
+    commands.append(element("div", {class: "tool", "data-server": server},
+                            element("code", {title: server}, shortName(server)),
                             element("button", {onclick: () => openCommand(server),
                                                "aria-label": `Run ${server}`}, "Run")));
   }
@@ -116,15 +117,20 @@ function findTool(id) {
 function itemView(title, stacks) {
   const view = element("div", {class: "item"}, element("h3", {}, title));
   for (const stack of stacks) {
+    if (!stack.tools.length) continue;
+    view.append(element("div", {class: "where"}, stack.name));
     stack.tools.forEach((tool, index) => view.append(toolRow(stack, tool, index)));
   }
   view.append(addMenu(title, stacks));
   return view;
 }
 
+// A server as the list shows it: without the module's prefix (the full name in its title).
+const shortName = (server) => server.replace(/^[^_]*_/, "");
+
 function toolRow(stack, tool, index) {
-  const row = element("div", {class: "tool"}, element("span", {class: "where"}, stack.name),
-                      element("code", {}, tool.server));
+  const row = element("div", {class: "tool", "data-server": tool.server},
+                      element("code", {title: tool.server}, shortName(tool.server)));
   if (state.panel && state.panel.id === tool.id) row.classList.add("open");
   if (tool.panel) {
     row.append(element("button", {onclick: () => openPanel(tool), "aria-label": `Panel of ${tool.server}`}, "Panel"));
@@ -148,7 +154,7 @@ function addMenu(title, stacks) {
     if (stack.single && stack.tools.length) continue;
     const group = element("optgroup", {label: stack.name});
     for (const server of state.outline.servers[stack.class]) {
-      group.append(element("option", {value: JSON.stringify([stack.stack, server])}, server));
+      group.append(element("option", {value: JSON.stringify([stack.stack, server])}, shortName(server)));
     }
     menu.append(group);
   }
@@ -332,10 +338,10 @@ function field(control, name) {
   }
 }
 
-// How many page pixels a panel pixel takes: up to 2, as the panel's column allows.
+// How many page pixels a panel pixel takes: up to 1.5, as the panel's column allows.
 function panelScale(answer) {
   const room = $("panel").clientWidth - 32;
-  return Math.max(1, Math.min(2, room / Math.max(1, answer.width)));
+  return Math.max(1, Math.min(1.5, room / Math.max(1, answer.width)));
 }
 
 function showPanel(answer) {

@@ -2,11 +2,13 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "standin/render/mesh_sources.h"
 #include "standin/scene/lwob_reader.h"
+#include "support/temp_folder.h"
 
 namespace {
 // A tiny IFF writer for hand-made object files.
@@ -222,6 +224,22 @@ TEST(MeshFiles, MissingOrUnreadableFilesNameTheFile) {
     }
     EXPECT_THROW(MakePrimitive("torus", 1), MeshError);
     EXPECT_THROW(MakePrimitive("box", 0), MeshError);
+}
+
+// The cache reads a file again once it changes, and says what reading says when it is gone.
+TEST(MeshFiles, TheCacheReadsAChangedFileAgain) {
+    TempFolder folder("mesh_cache_");
+    const std::string path = folder.File("shape.obj");
+    const auto write = [&path](const char *text) { std::ofstream(path) << text; };
+    write("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    MeshCache cache;
+    EXPECT_EQ(cache.Load(path).triangles.size(), 1u);
+    EXPECT_EQ(cache.Load(path).triangles.size(), 1u);
+    // A square: two triangles, and a file of another size.
+    write("v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n");
+    EXPECT_EQ(cache.Load(path).triangles.size(), 2u);
+    std::filesystem::remove(path);
+    EXPECT_THROW(cache.Load(path), MeshError);
 }
 
 TEST(MeshPolygons, ConcavePolygonsKeepTheirShape) {
