@@ -3,24 +3,33 @@
 #include <algorithm>
 #include <regex>
 
+#include "app/cli.h"
 #include "app/studio/scene.h"
 #include "standin/frames/filter_stack.h"
 #include "standin/io/image_output.h"
-#include "standin/module/handler.h"
 #include "standin/render/renderer.h"
 
 PreviewRender::PreviewRender(std::int32_t width, std::int32_t height, bool opaque)
-    : opaque_(opaque), rows_(width, height) {}
+    : opaque_(opaque), width_(width), height_(height) {}
+
+void PreviewRender::Release() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    rows_ = Frame();
+    done_ = 0;
+}
 
 void PreviewRender::RowsDone(const Frame &frame, std::int32_t rowsDone) {
     const std::lock_guard<std::mutex> lock(mutex_);
+    if (rows_.pixels.size() != frame.pixels.size()) rows_ = Frame(frame.width, frame.height);
     const std::size_t rowBytes = static_cast<std::size_t>(frame.width) * 4;
-    const auto begin = frame.pixels.begin() + static_cast<std::ptrdiff_t>(done_ * rowBytes);
-    const auto end = frame.pixels.begin() + static_cast<std::ptrdiff_t>(rowsDone * rowBytes);
-    auto to = std::copy(begin, end, rows_.pixels.begin() + (begin - frame.pixels.begin()));
+    const std::size_t first = static_cast<std::size_t>(done_) * rowBytes;
+    const std::size_t last = static_cast<std::size_t>(rowsDone) * rowBytes;
+    std::copy(frame.pixels.begin() + static_cast<std::ptrdiff_t>(first),
+              frame.pixels.begin() + static_cast<std::ptrdiff_t>(last),
+              rows_.pixels.begin() + static_cast<std::ptrdiff_t>(first));
     // Alpha shows where the finished picture will have it only.
     if (opaque_) {
-        for (auto at = to - (end - begin) + 3; at < to; at += 4) *at = 255;
+        for (std::size_t at = first + 3; at < last; at += 4) rows_.pixels[at] = 255;
     }
     done_ = rowsDone;
 }
@@ -28,13 +37,13 @@ void PreviewRender::RowsDone(const Frame &frame, std::int32_t rowsDone) {
 PreviewRender::Rows PreviewRender::RowsFrom(std::int32_t from) const {
     const std::lock_guard<std::mutex> lock(mutex_);
     Rows rows;
-    rows.width = rows_.width;
-    rows.height = rows_.height;
+    rows.width = width_;
+    rows.height = height_;
     rows.done = done_;
     rows.from = std::clamp(from, 0, done_);
     const std::size_t rowBytes = static_cast<std::size_t>(rows_.width) * 4;
     rows.rgba.assign(rows_.pixels.begin() + static_cast<std::ptrdiff_t>(rows.from * rowBytes),
-                     rows_.pixels.begin() + static_cast<std::ptrdiff_t>(done_ * rowBytes));
+                     rows_.pixels.begin() + static_cast<std::ptrdiff_t>(rows.done * rowBytes));
     return rows;
 }
 
@@ -82,11 +91,7 @@ std::string RenderPreview(ModuleThread &thread, HostSession &session, MeshCache 
         thread.RunWaitingBriefWork();
     };
     Frame image = renderer.RenderFrame(frame);
-    std::vector<FilterStep> filters;
-    for (const ServerUse &use : host.scene.filters) {
-        filters.push_back(
-            {session.module().Find(ClassName(HandlerClass::ImageFilter), use.server), use.records});
-    }
+    const std::vector<FilterStep> filters = SceneFilterSteps(session);
     if (!filters.empty()) {
         const double time = frame / host.scene.settings.framesPerSecond;
         image = ApplyFilters(session.module(), filters, image, time, session.activationVersion());

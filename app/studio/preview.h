@@ -21,11 +21,15 @@ class PreviewRender {
 public:
     PreviewRender(std::int32_t width, std::int32_t height, bool opaque);
 
+    // Once the render has ended: its rows are not needed any more (the page has the picture).
+    void Release();
+
     // Callable from any thread; the render ends at its next row.
     void Stop() { stop_ = true; }
     bool stopped() const { return stop_; }
 
-    // On the render's thread: the frame's rows from the top are done up to rowsDone.
+    // On the render's thread: the frame's rows from the top are done up to rowsDone. The
+    // copy is made at the first row, so that renders waiting their turn hold no pixels.
     void RowsDone(const Frame &frame, std::int32_t rowsDone);
 
     // The finished rows from row `from` on, RGBA, as far as they go; from any thread.
@@ -38,6 +42,7 @@ public:
 private:
     std::atomic<bool> stop_{false};
     const bool opaque_;
+    const std::int32_t width_, height_;
     mutable std::mutex mutex_;
     Frame rows_;
     std::int32_t done_ = 0;

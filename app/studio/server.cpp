@@ -558,6 +558,11 @@ std::string StudioServer::Render(const json &body, std::int64_t &took) {
     scene.settings.height = height;
     const std::shared_ptr<PreviewRender> render =
         renders_.Start(ticket, width, height, !scene.settings.alpha);
+    // However the render ends, the page has no more use for its rows.
+    struct Release {
+        PreviewRender &render;
+        ~Release() { render.Release(); }
+    } release{*render};
     const auto start = std::chrono::steady_clock::now();
     std::string png = moduleThread_->Call(ModuleThread::Length::Long, [&](HostSession &session) {
         return RenderPreview(*moduleThread_, session, meshes_, std::move(scene), frame, *render);

@@ -1,6 +1,9 @@
-// The studio page in headless Chromium: the first preview arrives, Fresnel's panel opens from
-// the scene list, an edit and OK bring a new preview and the tool's new records, and Save
-// writes them. Exits 77 (skipped) when puppeteer-core or Chromium is missing or will not start.
+// The studio page in headless Chromium, as a user works with it: a control's change shows in
+// the preview without OK, Cancel (Esc) restores the picture, OK (Enter) keeps the records,
+// undo and redo step through them, Save writes them and a reload shows what was saved; the
+// before/after toggle; a tool removed while its panel is open; a panel edited while a long
+// render runs; the page at 900 pixels; a command's panel; the page noticing that the server
+// stopped. Exits 77 (skipped) when puppeteer-core or Chromium is missing or will not start.
 //   node studio_page_browser.js GLIMMERHOST FIXTURE_SCENE
 "use strict";
 const {startStudio} = require("./start_studio.js");
@@ -10,6 +13,10 @@ const path = require("path");
 
 const Skipped = 77;
 const [glimmerhost, fixture] = process.argv.slice(2);
+// The fixture's Fresnel record (glancing 100, face on 20) and the same with glancing 60.
+const FixtureRecord = "100 20 0 0 0 0 4 0 100";
+const TunedRecord = "60 20 0 0 0 0 4 0 100";
+const Glancing = 'input[aria-label="Glancing value (%):"]';
 
 function skip(why) {
   console.log(`SKIPPED: ${why}`);
@@ -29,66 +36,186 @@ function check(condition, what) {
   if (!condition) throw new Error(`failed: ${what}`);
 }
 
-// The preview's PNG bytes as one string, to tell two pictures apart.
-const previewBytes = async (page) => page.$eval("#render", async (img) =>
-  Array.from(new Uint8Array(await (await fetch(img.src)).arrayBuffer())).join(","));
+// The preview's pixels, to tell two pictures apart.
+const previewPixels = (page) => page.$eval("#render", (canvas) => canvas.toDataURL());
+const status = (page) => page.$eval("#render-status", (s) => s.textContent);
 
-const previewDone = () => /in \d+ ms/.test(document.getElementById("render-status").textContent);
+// Waits for a finished preview whose status line matches pattern (after `since` changed).
+async function previewFinished(page, pattern, since) {
+  await page.waitForFunction((source, before) => {
+    const said = document.getElementById("render-status").textContent;
+    return new RegExp(source).test(said) && said !== before;
+  }, {timeout: 60000}, pattern.source, since);
+}
 
-async function playThePage(page, address, scene) {
-  await page.goto(address);
-  await page.waitForFunction(previewDone, {timeout: 60000});
-  const firstPreview = await page.$eval("#render", (img) => img.src);
-  const firstBytes = await previewBytes(page);
-  check((await page.content()).includes("comments are not kept"), "the page says comments go");
-
-  // Fresnel's panel from the scene list.
-  await page.evaluate(() => {
-    for (const row of document.querySelectorAll(".tool")) {
-      if (row.querySelector("code").textContent === "Glimmerkit_Fresnel") row.querySelector("button").click();
-    }
-  });
-  await page.waitForSelector("#controls .control");
-  const shown = await page.evaluate(() => {
-    for (const row of document.querySelectorAll("#controls .control")) {
-      if (row.querySelector("label").textContent !== "Glancing value (%):") continue;
-      const input = row.querySelector("input");
-      const before = input.value;
-      input.value = "60";
-      input.dispatchEvent(new Event("change"));
-      return before;
-    }
-    return null;
-  });
-  check(shown === "100", `the panel shows the record's glancing value 100 (got ${shown})`);
-
-  // OK: a new preview, and the records the panel saved.
-  await page.click("#ok");
-  await page.waitForFunction((before) => document.getElementById("render").src !== before &&
-                             /in \d+ ms/.test(document.getElementById("render-status").textContent),
-                             {timeout: 60000}, firstPreview);
-  check((await previewBytes(page)) !== firstBytes, "the preview shows a different picture");
+async function sceneTool(page, place) {
   const outline = await page.evaluate(async () => (await fetch("/api/scene", {
     headers: {"X-Studio-Token": document.querySelector('meta[name="studio-token"]').content},
   })).json());
-  const records = outline.items[0].surfaces[0].tools[0].records;
-  check(records[0] === "60 20 0 0 0 0 4 0 100", `OK keeps the new records (got ${records})`);
+  const all = [...outline.filters.tools];
+  for (const item of outline.items) for (const s of item.surfaces || []) all.push(...s.tools);
+  return {tool: all.find((t) => t.place === place), outline};
+}
 
+// Clicks the button of that accessible name once it is there (the scene list is redrawn after
+// every edit, so a button found earlier may be gone).
+async function press(page, label) {
+  await page.waitForFunction((name) => {
+    const button = document.querySelector(`button[aria-label="${name}"]`);
+    if (!button || button.disabled) return false;
+    button.click();
+    return true;
+  }, {timeout: 30000}, label);
+}
+
+async function setGlancing(page, value) {
+  const before = await status(page);
+  await page.$eval(Glancing, (input, v) => {
+    input.value = v;
+    input.dispatchEvent(new Event("input", {bubbles: true}));
+  }, value);
+  await previewFinished(page, /after the change/, before);
+}
+
+async function openFresnel(page) {
+  await press(page, "Panel of Glimmerkit_Fresnel");
+  await page.waitForSelector(Glancing);
+}
+
+async function tuneCancelKeepUndoSave(page, scene) {
+  const first = await previewPixels(page);
+  await openFresnel(page);
+  check(await page.$eval(Glancing, (i) => i.value) === "100", "the panel shows the record's glancing value");
+
+  // A change shows at once; the scene keeps its records.
+  await setGlancing(page, "60");
+  const tuned = await previewPixels(page);
+  check(tuned !== first, "the preview follows the control without OK");
+  check((await sceneTool(page, "/objects/0/surfaces/0/shaders/0")).tool.records[0] === FixtureRecord,
+        "the scene keeps its records until OK");
+
+  // Before and after: the tool left out, and back.
+  let before = await status(page);
+  await page.click("#before-after");
+  await previewFinished(page, /before the tool/, before);
+  check(await previewPixels(page) !== tuned, "before shows the picture without the tool");
+  before = await status(page);
+  await page.click("#before-after");
+  await previewFinished(page, /in \d+ ms/, before);
+  check(await previewPixels(page) === tuned, "after shows the tuned picture again");
+
+  // Esc cancels: the picture from before the panel opened.
+  before = await status(page);
+  await page.keyboard.press("Escape");
+  await previewFinished(page, /in \d+ ms/, before);
+  check(await page.$(Glancing) === null, "Esc closes the panel");
+  check(await previewPixels(page) === first, "Cancel restores the preview");
+
+  // Enter is OK: the records are kept, and the scene is marked unsaved.
+  await openFresnel(page);
+  await setGlancing(page, "60");
+  await page.focus(Glancing);
+  before = await status(page);
+  await page.keyboard.press("Enter");
+  await previewFinished(page, /in \d+ ms/, before);
+  const place = "/objects/0/surfaces/0/shaders/0";
+  check((await sceneTool(page, place)).tool.records[0] === TunedRecord, "OK keeps the records");
+  check(await page.$eval("#unsaved", (u) => !u.hidden), "the scene is marked unsaved");
+  check(await previewPixels(page) === tuned, "the kept records render as previewed");
+
+  // Undo and redo from the keyboard.
+  await page.click("body");
+  await page.keyboard.down("Control");
+  await page.keyboard.press("z");
+  await page.keyboard.up("Control");
+  await page.waitForFunction(() => !document.getElementById("redo").disabled);
+  check((await sceneTool(page, place)).tool.records[0] === FixtureRecord, "Ctrl-Z undoes OK");
+  await page.keyboard.down("Control");
+  await page.keyboard.down("Shift");
+  await page.keyboard.press("z");
+  await page.keyboard.up("Shift");
+  await page.keyboard.up("Control");
+  await page.waitForFunction(() => document.getElementById("redo").disabled);
+  check((await sceneTool(page, place)).tool.records[0] === TunedRecord, "Ctrl-Shift-Z redoes it");
+
+  // Save, then a reload shows the saved state.
   await page.click("#save");
-  await page.waitForFunction(() => /^saved /.test(document.getElementById("save-status").textContent),
-                             {timeout: 30000});
-  check(fs.readFileSync(scene, "utf8").includes("60 20 0 0 0 0 4 0 100"), "Save writes the records");
+  await page.waitForFunction(() => /^saved /.test(document.getElementById("save-status").textContent));
+  check(fs.readFileSync(scene, "utf8").includes(TunedRecord), "Save writes the records");
+  await page.waitForFunction(() => document.getElementById("unsaved").hidden);
+  await page.reload();
+  await previewFinished(page, /in \d+ ms/, "");
+  check(await previewPixels(page) === tuned, "a reload shows the saved scene");
+  check(await page.$eval("#unsaved", (u) => u.hidden), "nothing unsaved after the reload");
+}
 
-  // A command from the list: the About box's panel opens with its documentation button.
-  await page.evaluate(() => {
-    for (const row of document.querySelectorAll(".tool")) {
-      if (row.querySelector("code").textContent === "Glimmerkit_AboutBox") row.querySelector("button").click();
-    }
+async function removeWhileOpen(page) {
+  await press(page, "Panel of Glimmerkit_VideoLines");
+  await page.waitForFunction(() => /VideoLines/.test(document.getElementById("panel-title").textContent));
+  await press(page, "Remove Glimmerkit_VideoLines");
+  await page.waitForFunction(() => document.getElementById("panel-title").textContent === "Panel");
+  check(await page.$('[data-server="Glimmerkit_VideoLines"]') === null, "the removed tool leaves the list");
+  check(await page.$eval("#messages", (m) => !m.querySelector(".failure")), "no failure is shown");
+  await page.keyboard.down("Control");
+  await page.keyboard.press("z");
+  await page.keyboard.up("Control");
+  await page.waitForSelector('[data-server="Glimmerkit_VideoLines"]');
+}
+
+// A large render of the page's own (under a ticket) runs while the panel is edited: the
+// panel's picture is answered between its rows, and the render stops alone.
+async function editDuringALongRender(page) {
+  await openFresnel(page);
+  const token = await page.$eval('meta[name="studio-token"]', (m) => m.content);
+  const long = page.evaluate((t) => fetch("/api/render", {
+    method: "POST", headers: {"Content-Type": "application/json", "X-Studio-Token": t},
+    body: JSON.stringify({ticket: "long", width: 2048, height: 2048}),
+  }).then((r) => r.status), token);
+  const rowsDone = () => page.evaluate(async (t) => Number((await fetch("/api/render/rows?ticket=long",
+    {headers: {"X-Studio-Token": t}})).headers.get("X-Rows-Done")), token);
+  for (let i = 0; i < 600 && !(await rowsDone()); ++i) await new Promise((r) => setTimeout(r, 50));
+  const picture = await page.$eval("#panel-picture", (p) => p.src);
+  await page.$eval('input[aria-label="Normalized value (%):"]', (input) => {
+    input.value = "80";
+    input.dispatchEvent(new Event("input", {bubbles: true}));
   });
+  await page.waitForFunction((before) => document.getElementById("panel-picture").src !== before,
+                             {timeout: 60000}, picture);
+  check(await rowsDone() < 2048, "the panel answered while the long render ran");
+  await page.evaluate((t) => fetch("/api/render/stop", {
+    method: "POST", headers: {"Content-Type": "application/json", "X-Studio-Token": t},
+    body: JSON.stringify({ticket: "long"}),
+  }), token);
+  check(await long === 409, "the long render stops");
+  await previewFinished(page, /after the change/, "");
+  await page.keyboard.press("Escape");
+}
+
+async function narrowWindow(page) {
+  await page.setViewport({width: 900, height: 800});
+  await openFresnel(page);
+  const layout = await page.evaluate(() => {
+    const box = (id) => {
+      const {left, right} = document.getElementById(id).getBoundingClientRect();
+      return {left, right};
+    };
+    return {scroll: document.documentElement.scrollWidth, preview: box("preview"),
+            panel: box("panel"), outline: box("outline")};
+  });
+  check(layout.scroll <= 900, `nothing runs past 900 pixels (${layout.scroll})`);
+  check(layout.preview.right <= 900 && layout.panel.right <= 900, `preview and panel fit (${JSON.stringify(layout)})`);
+  check(layout.outline.right <= layout.preview.left, "the scene list stands beside them");
+  await page.keyboard.press("Escape");
+  await page.setViewport({width: 1280, height: 800});
+}
+
+async function aboutBox(page) {
+  await press(page, "Run Glimmerkit_AboutBox");
   await page.waitForFunction(() => /Glimmerkit_AboutBox/.test(document.getElementById("panel-title").textContent),
                              {timeout: 30000});
-  const buttons = await page.$$eval("#controls button", (all) => all.map((b) => b.textContent));
+  const buttons = await page.$$eval("#panel-view button", (all) => all.map((b) => b.textContent));
   check(buttons.includes("Online Documentation"), `the About box shows its button (got ${buttons})`);
+  await page.keyboard.press("Escape");
 }
 
 async function main() {
@@ -108,12 +235,32 @@ async function main() {
       return;
     }
     const page = await browser.newPage();
+    await page.setViewport({width: 1280, height: 800});
     const errors = [];
     page.on("pageerror", (error) => errors.push(error.message));
-    page.on("console", (message) => { if (message.type() === "error") errors.push(message.text()); });
-    await playThePage(page, url, scene);
+    // A refused request is the page's to show (the browser notes each in the console).
+    page.on("console", (message) => {
+      if (message.type() === "error" && !/^Failed to load resource/.test(message.text())) {
+        errors.push(message.text());
+      }
+    });
+    page.on("dialog", (dialog) => dialog.accept());  // the unsaved-changes question on reload
+    await page.goto(url);
+    await previewFinished(page, /in \d+ ms/, "");
+    check((await page.content()).includes("comments are not kept"), "the page says comments go");
+    await tuneCancelKeepUndoSave(page, scene);
+    await removeWhileOpen(page);
+    await editDuringALongRender(page);
+    await narrowWindow(page);
+    await aboutBox(page);
     check(errors.length === 0, `the page runs without errors: ${errors.join("; ")}`);
-    console.log("studio page: preview, panel edit, OK, new preview and save all work");
+
+    // The server stops: the page says so.
+    server.kill("SIGTERM");
+    await page.waitForFunction(() => !document.getElementById("stopped").hidden, {timeout: 15000});
+    console.log("studio page: live preview, before/after, cancel, OK, undo/redo, save and reload, " +
+                "removal with the panel open, a panel during a long render, 900 px, a command, " +
+                "a stopped server");
   } finally {
     if (browser) await browser.close();
     server.kill("SIGTERM");

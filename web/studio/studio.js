@@ -31,15 +31,16 @@ function element(tag, attributes = {}, ...children) {
 const token = document.querySelector('meta[name="studio-token"]').content;
 
 // A request to the server; a server that no longer answers is said so on the page.
-async function request(path, body) {
+async function request(path, body, signal) {
   const options = body === undefined ? {headers: {"X-Studio-Token": token}} : {
     method: "POST",
     headers: {"Content-Type": "application/json", "X-Studio-Token": token},
     body: JSON.stringify(body),
   };
   try {
-    return await fetch(path, options);
+    return await fetch(path, {...options, signal});
   } catch (error) {
+    if (error.name === "AbortError") throw error;
     serverStopped();
     throw new Error("the studio server does not answer");
   }
@@ -129,20 +130,21 @@ function itemView(title, stacks) {
 const shortName = (server) => server.replace(/^[^_]*_/, "");
 
 function toolRow(stack, tool, index) {
-  const row = element("div", {class: "tool", "data-server": tool.server},
-                      element("code", {title: tool.server}, shortName(tool.server)));
-  if (state.panel && state.panel.id === tool.id) row.classList.add("open");
+  const actions = element("span", {class: "actions"});
   if (tool.panel) {
-    row.append(element("button", {onclick: () => openPanel(tool), "aria-label": `Panel of ${tool.server}`}, "Panel"));
+    actions.append(element("button", {onclick: () => openPanel(tool), "aria-label": `Panel of ${tool.server}`}, "Panel"));
   }
   if (!stack.single && stack.tools.length > 1) {
     const up = element("button", {onclick: () => moveTool(tool, -1), "aria-label": `Move ${tool.server} up`, title: "Move up"}, "↑");
     const down = element("button", {onclick: () => moveTool(tool, 1), "aria-label": `Move ${tool.server} down`, title: "Move down"}, "↓");
     up.disabled = index === 0;
     down.disabled = index === stack.tools.length - 1;
-    row.append(up, down);
+    actions.append(up, down);
   }
-  row.append(element("button", {onclick: () => removeTool(tool), "aria-label": `Remove ${tool.server}`, title: "Remove"}, "×"));
+  actions.append(element("button", {onclick: () => removeTool(tool), "aria-label": `Remove ${tool.server}`, title: "Remove"}, "×"));
+  const row = element("div", {class: "tool", "data-server": tool.server},
+                      element("code", {title: tool.server}, shortName(tool.server)), actions);
+  if (state.panel && state.panel.id === tool.id) row.classList.add("open");
   return row;
 }
 
@@ -463,8 +465,11 @@ function newTicket() {
 // its tool, for "before"). A newer render stops the one under way; the rows are drawn as they
 // come, and the finished picture replaces them.
 async function render() {
-  if (state.render) api("/api/render/stop", {ticket: state.render.ticket}).catch(() => {});
-  const job = {ticket: newTicket(), changedAt: state.changedAt};
+  if (state.render) {
+    api("/api/render/stop", {ticket: state.render.ticket}).catch(() => {});
+    state.render.abort.abort();
+  }
+  const job = {ticket: newTicket(), changedAt: state.changedAt, abort: new AbortController()};
   state.render = job;
   state.changedAt = null;
   const {width, height} = previewSize();
@@ -484,7 +489,7 @@ async function render() {
   $("render-status").textContent = "rendering…";
   const rows = drawRowsAsTheyCome(job, width);
   try {
-    const response = await request("/api/render", body);
+    const response = await request("/api/render", body, job.abort.signal);
     if (!response.ok) throw Object.assign(new Error((await response.json()).error), {status: response.status});
     const picture = await createImageBitmap(await response.blob());
     if (state.render !== job) return;  // a newer render has the canvas
