@@ -6,8 +6,7 @@
 //     build/glimmerhost examples/showcase.json docs
 "use strict";
 const path = require("path");
-const {startStudio} = require(path.join(__dirname, "../tests/studio/start_studio.js"));
-const puppeteer = require("puppeteer-core");
+const {withStudio} = require(path.join(__dirname, "../tests/studio/start_studio.js"));
 
 const [glimmerhost, scene, folder] = process.argv.slice(2);
 
@@ -32,18 +31,11 @@ async function picture(browser, address, width, file) {
 }
 
 async function main() {
-  const {server, address: started} = startStudio(glimmerhost, scene);
-  const address = await started;
-  const browser = await puppeteer.launch({executablePath: "/usr/bin/chromium", headless: true,
-                                          args: ["--no-sandbox", "--disable-gpu"]});
-  try {
+  await withStudio(glimmerhost, scene, async (browser, address) => {
     for (const width of [1280, 900]) {
       await picture(browser, address, width, path.join(folder, `studio-${width}.png`));
     }
-  } finally {
-    await browser.close();
-    server.kill("SIGTERM");
-  }
+  });
 }
 
 main().catch((error) => {

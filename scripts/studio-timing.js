@@ -6,17 +6,12 @@
 //     build/glimmerhost examples/showcase.json [N]
 "use strict";
 const path = require("path");
-const {startStudio} = require(path.join(__dirname, "../tests/studio/start_studio.js"));
-const puppeteer = require("puppeteer-core");
+const {withStudio} = require(path.join(__dirname, "../tests/studio/start_studio.js"));
 
 const [glimmerhost, scene, count = "21"] = process.argv.slice(2);
 
 async function main() {
-  const {server, address: started} = startStudio(glimmerhost, scene);
-  const address = await started;
-  const browser = await puppeteer.launch({executablePath: "/usr/bin/chromium", headless: true,
-                                          args: ["--no-sandbox", "--disable-gpu"]});
-  try {
+  await withStudio(glimmerhost, scene, async (browser, address) => {
     const page = await browser.newPage();
     await page.setViewport({width: 1280, height: 800});
     await page.goto(address);
@@ -40,10 +35,7 @@ async function main() {
     const median = times[Math.floor(times.length / 2)];
     console.log(`control change to preview, ${times.length} changes: median ${median} ms, ` +
                 `fastest ${times[0]} ms, slowest ${times[times.length - 1]} ms`);
-  } finally {
-    await browser.close();
-    server.kill("SIGTERM");
-  }
+  });
 }
 
 main().catch((error) => {

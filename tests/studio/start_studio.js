@@ -1,5 +1,5 @@
 // Starts `glimmerhost studio SCENE --port 0`; address resolves to the page's address once the
-// server prints it.
+// server prints it. The screenshot and timing scripts use it through withStudio.
 "use strict";
 const {spawn} = require("child_process");
 
@@ -18,4 +18,23 @@ function startStudio(glimmerhost, scene) {
   return {server, address};
 }
 
-module.exports = {startStudio};
+// Runs work(browser, address) with the studio serving scene and Debian's Chromium started
+// headless (puppeteer-core on NODE_PATH); both are stopped afterwards.
+async function withStudio(glimmerhost, scene, work) {
+  const puppeteer = require("puppeteer-core");
+  const {server, address: started} = startStudio(glimmerhost, scene);
+  try {
+    const address = await started;
+    const browser = await puppeteer.launch({executablePath: "/usr/bin/chromium", headless: true,
+                                            args: ["--no-sandbox", "--disable-gpu"]});
+    try {
+      return await work(browser, address);
+    } finally {
+      await browser.close();
+    }
+  } finally {
+    server.kill("SIGTERM");
+  }
+}
+
+module.exports = {startStudio, withStudio};
