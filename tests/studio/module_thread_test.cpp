@@ -13,8 +13,8 @@ namespace {
 std::int32_t Startup() { return 1; }
 void Shutdown() {}
 ServerEntry rows[] = {{nullptr, nullptr, nullptr}};
-ModuleHeader header = {ModuleSyncWord, ModuleHeaderVersion, ModuleMachineCode, Startup, Shutdown,
-                       rows};
+ModuleHeader header = {
+    ModuleSyncWord, ModuleHeaderVersion, ModuleMachineCode, Startup, Shutdown, rows};
 
 Scene SceneOfWidth(std::int32_t width) {
     Scene scene;
@@ -65,7 +65,8 @@ TEST(ModuleThread, BriefWorkRunsBetweenALongPiecesRowsWithItsOwnHostState) {
     });
     while (!started) std::this_thread::yield();
     std::thread secondLong([&] {
-        thread.Call(ModuleThread::Length::Long, [&](HostSession &) { return secondLongRan = true; });
+        thread.Call(ModuleThread::Length::Long,
+                    [&](HostSession &) { return secondLongRan = true; });
     });
     const std::int32_t seen = thread.Call(ModuleThread::Length::Brief, [&](HostSession &s) {
         briefThread = std::this_thread::get_id();

@@ -93,6 +93,10 @@ async function tuneCancelKeepUndoSave(page, scene) {
   check(tuned !== first, "the preview follows the control without OK");
   check((await sceneTool(page, "/objects/0/surfaces/0/shaders/0")).tool.records[0] === FixtureRecord,
         "the scene keeps its records until OK");
+  // The same values as named settings, for a scene file and for --set.
+  const named = await page.$eval("#settings-text", (pre) => pre.textContent);
+  check(named.includes('"Glancing value (%)": 60') && named.includes('"Channel to effect": "Reflectivity"') &&
+        named.includes("--set 'Glancing value (%)=60'"), `the settings by name (got ${named})`);
 
   // Before and after: the tool left out, and back.
   let before = await status(page);

@@ -237,6 +237,7 @@ function closePanel() {
   $("panel-view").replaceChildren();
   $("panel-view").style.height = "";
   $("panel-actions").hidden = true;
+  $("as-settings").hidden = true;
   $("panel-title").textContent = "Panel";
   document.querySelector("#panel .hint").hidden = false;
   $("before-after").disabled = true;
@@ -369,6 +370,7 @@ function showPanel(answer) {
   });
   $("panel-actions").hidden = false;
   $("before-after").disabled = !(state.panel && state.panel.tool);
+  showNamedSettings(answer);
   showMessages(answer.messages, answer.status);
   document.querySelector("#panel .hint").hidden = true;
 }
@@ -377,6 +379,39 @@ function showPanel(answer) {
 function showPicture(answer) {
   const picture = $("panel-picture");
   if (picture) picture.src = answer.picture;
+  showNamedSettings(answer);
+}
+
+// The panel's values as named settings, the way a scene file's "settings" and --set take
+// them: by label (without its closing colon; a repeated one as LABEL[N]), a list's entry and
+// an item by name, a check box on or off.
+function namedSettings(controls) {
+  const names = controlNames(controls.map((c) => ({...c, label: c.label.replace(/\s*:\s*$/, "")})));
+  const settings = {};
+  controls.forEach((c, i) => {
+    const v = c.value;
+    switch (c.type) {
+      case "ButtonControl": case "AreaControl": case "TextControl": return;
+      case "PopupControl": case "ChoiceControl": settings[names[i]] = (c.choices || [])[v] ?? v; return;
+      case "BoolControl": settings[names[i]] = v ? "on" : "off"; return;
+      case "MiniRGBControl": settings[names[i]] = v.join(","); return;
+      case "LWListControl": settings[names[i]] = v === null ? "(none)" : v; return;
+      default: settings[names[i]] = v;
+    }
+  });
+  return settings;
+}
+
+function showNamedSettings(answer) {
+  if (!state.panel || !state.panel.tool) {
+    $("as-settings").hidden = true;
+    return;
+  }
+  const settings = namedSettings(answer.controls);
+  const sets = Object.entries(settings).map(([k, v]) => `--set '${k}=${v}'`).join(" ");
+  $("settings-text").textContent =
+    `"settings": ${JSON.stringify(settings, null, 2)}\n\n--server ${answer.server} ${sets}`;
+  $("as-settings").hidden = false;
 }
 
 // Messages as the host shows them: one box each, errors marked; a tool that ended with a
