@@ -341,10 +341,11 @@ function field(control, name) {
   }
 }
 
-// How many page pixels a panel pixel takes: up to 1.5, as the panel's column allows.
+// How many page pixels a panel pixel takes: what the panel's column allows, from 0.75 (a wide
+// panel in a narrow window, which then scrolls) to 1.5.
 function panelScale(answer) {
   const room = $("panel").clientWidth - 32;
-  return Math.max(1, Math.min(1.5, room / Math.max(1, answer.width)));
+  return Math.max(0.75, Math.min(1.5, room / Math.max(1, answer.width)));
 }
 
 function showPanel(answer) {
