@@ -2,8 +2,8 @@
 // the preview without OK, Cancel (Esc) restores the picture, OK (Enter) keeps the records,
 // undo and redo step through them, Save writes them and a reload shows what was saved; the
 // before/after toggle; a tool removed while its panel is open; a panel edited while a long
-// render runs; the page at 900 pixels; a command's panel; the page noticing that the server
-// stopped. Exits 77 (skipped) when puppeteer-core or Chromium is missing or will not start.
+// render runs; the page at 900 pixels; a command's live readouts and another's panel; the
+// page noticing that the server stopped. Exits 77 (skipped) when puppeteer-core or Chromium is missing or will not start.
 //   node studio_page_browser.js GLIMMERHOST FIXTURE_SCENE
 "use strict";
 const {startStudio} = require("./start_studio.js");
@@ -213,6 +213,25 @@ async function narrowWindow(page) {
   await page.setViewport({width: 1280, height: 800});
 }
 
+// The distance measurer's readouts follow its item lists live: Ball (0, 0, 4) to Lamp
+// (3, 0, 6) is the square root of 13.
+async function distanceReadout(page) {
+  await press(page, "Run Glimmerkit_ObjectDistance");
+  await page.waitForSelector('select[aria-label="Second object:"]');
+  for (const [list, item] of [["First object:", "Ball"], ["Second object:", "Lamp"]]) {
+    const before = await page.$eval("#panel-picture", (p) => p.src);
+    await page.$eval(`select[aria-label="${list}"]`, (select, name) => {
+      select.value = name;
+      select.dispatchEvent(new Event("input", {bubbles: true}));
+    }, item);
+    await page.waitForFunction((was) => document.getElementById("panel-picture").src !== was,
+                               {timeout: 30000}, before);
+  }
+  const distance = Number(await page.$eval('input[aria-label="Absolute distance:"]', (i) => i.value));
+  check(Math.abs(distance - Math.sqrt(13)) < 1e-6, `the readout shows the distance (got ${distance})`);
+  await page.keyboard.press("Escape");
+}
+
 async function aboutBox(page) {
   await press(page, "Run Glimmerkit_AboutBox");
   await page.waitForFunction(() => /Glimmerkit_AboutBox/.test(document.getElementById("panel-title").textContent),
@@ -256,6 +275,7 @@ async function main() {
     await removeWhileOpen(page);
     await editDuringALongRender(page);
     await narrowWindow(page);
+    await distanceReadout(page);
     await aboutBox(page);
     check(errors.length === 0, `the page runs without errors: ${errors.join("; ")}`);
 
@@ -263,7 +283,7 @@ async function main() {
     server.kill("SIGTERM");
     await page.waitForFunction(() => !document.getElementById("stopped").hidden, {timeout: 15000});
     console.log("studio page: live preview, before/after, cancel, OK, undo/redo, save and reload, " +
-                "removal with the panel open, a panel during a long render, 900 px, a command, " +
+                "removal with the panel open, a panel during a long render, 900 px, commands, " +
                 "a stopped server");
   } finally {
     if (browser) await browser.close();

@@ -251,28 +251,28 @@ function edit(name, value, field) {
   state.panel.edits = state.panel.edits.filter((e) => e.set !== name);
   state.panel.edits.push({set: name, value: String(value)});
   field.classList.add("edited");
-  if (state.panel.tool) {
-    state.changedAt = performance.now();
-    liveUpdate();
-  }
+  if (state.panel.tool) state.changedAt = performance.now();
+  liveUpdate();
 }
 
-// The panel with the edits so far, and the preview with the records they make: one update
-// at a time, the newest change taken when one finishes, a preview under way replaced.
+// The panel with the edits so far, and for a tool the preview with the records they make (a
+// command's panel shows its readouts; it runs on OK): one update at a time, the newest change
+// taken when one finishes, a preview under way replaced.
 async function liveUpdate() {
   const live = state.live;
   live.wanted = true;
   if (live.busy) return;
   live.busy = true;
   try {
-    while (live.wanted && state.panel && state.panel.tool) {
+    while (live.wanted && state.panel) {
       live.wanted = false;
       const panel = state.panel;
-      const answer = await api("/api/panel", panelRequest({actions: panel.edits, accept: true}));
+      const answer = await panelCall({actions: panel.edits, accept: Boolean(panel.tool)});
       if (state.panel !== panel) break;
-      panel.live = answer.records;
       showPicture(answer);
       showMessages(answer.messages, answer.status);
+      if (!panel.tool) continue;
+      panel.live = answer.records;
       if (!live.wanted) render();
     }
   } catch (error) {
@@ -360,9 +360,11 @@ function showPanel(answer) {
   picture.src = answer.picture;
   view.replaceChildren(picture);
   const names = controlNames(answer.controls);
+  if (state.panel) state.panel.fields = {};
   answer.controls.forEach((control, index) => {
     const node = field(control, names[index]);
     if (!node) return;
+    if (state.panel) state.panel.fields[names[index]] = node;
     const box = control.field;
     node.classList.add("field");
     Object.assign(node.style, {left: `${box.x * scale}px`, top: `${box.y * scale}px`,
@@ -376,10 +378,21 @@ function showPanel(answer) {
   document.querySelector("#panel .hint").hidden = true;
 }
 
-// The panel's picture as the tool now draws it; the fields stay as the user left them.
+// The panel's picture as the tool now draws it, and the values the tool set itself (a
+// distance readout, say) in their fields; what the user has changed stays as it is.
 function showPicture(answer) {
   const picture = $("panel-picture");
   if (picture) picture.src = answer.picture;
+  const fields = (state.panel && state.panel.fields) || {};
+  const edited = new Set(state.panel ? state.panel.edits.map((e) => e.set) : []);
+  controlNames(answer.controls).forEach((name, index) => {
+    const node = fields[name];
+    if (!node || edited.has(name) || node.contains(document.activeElement)) return;
+    const value = answer.controls[index].value;
+    if (node.type === "checkbox") node.checked = value !== 0;
+    else if (node.classList.contains("rgb")) node.querySelectorAll("input").forEach((p, i) => { p.value = value[i]; });
+    else if ("value" in node && node.tagName !== "BUTTON") node.value = value === null ? "(none)" : value;
+  });
   showNamedSettings(answer);
 }
 
