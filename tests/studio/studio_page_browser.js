@@ -153,6 +153,27 @@ async function tuneCancelKeepUndoSave(page, scene) {
   check(await page.$eval("#unsaved", (u) => u.hidden), "nothing unsaved after the reload");
 }
 
+// A filter added from the item's menu, moved up the stack, and the move undone.
+async function addAndMove(page) {
+  await page.evaluate(() => { for (const menu of document.querySelectorAll("details.add")) menu.open = true; });
+  await press(page, "Add Glimmerkit_VideoNoise (filter, image filters)");
+  await page.waitForSelector('[data-server="Glimmerkit_VideoNoise"]');
+  const order = () => page.$$eval("[data-server]", (rows) => rows.map((r) => r.dataset.server)
+    .filter((s) => /Video/.test(s)).join(","));
+  check(await order() === "Glimmerkit_VideoLines,Glimmerkit_VideoNoise", "the filter is added at the end");
+  await press(page, "Move Glimmerkit_VideoNoise up");
+  await page.waitForFunction(() => document.querySelector("[data-server]") &&
+    [...document.querySelectorAll("[data-server]")].map((r) => r.dataset.server)
+      .filter((s) => /Video/.test(s))[0] === "Glimmerkit_VideoNoise");
+  check((await sceneTool(page, "/filters/0")).tool.server === "Glimmerkit_VideoNoise", "the move reaches the scene");
+  for (let i = 0; i < 2; ++i) {  // the move, then the addition
+    const undone = (await sceneTool(page, "/filters/0")).outline.canUndo;
+    check(undone, "there is something to undo");
+    await press(page, "Undo");
+  }
+  await page.waitForFunction(() => !document.querySelector('[data-server="Glimmerkit_VideoNoise"]'));
+}
+
 async function removeWhileOpen(page) {
   await press(page, "Panel of Glimmerkit_VideoLines");
   await page.waitForFunction(() => /VideoLines/.test(document.getElementById("panel-title").textContent));
@@ -272,6 +293,7 @@ async function main() {
     await previewFinished(page, /in \d+ ms/, "");
     check((await page.content()).includes("comments are not kept"), "the page says comments go");
     await tuneCancelKeepUndoSave(page, scene);
+    await addAndMove(page);
     await removeWhileOpen(page);
     await editDuringALongRender(page);
     await narrowWindow(page);

@@ -148,25 +148,21 @@ function toolRow(stack, tool, index) {
   return row;
 }
 
-// One menu per item: its stacks, each with the servers it can take.
+// One menu per item: its stacks, each with the servers it can take, as buttons (a menu that
+// a keyboard can walk through without adding a tool at every step).
 function addMenu(title, stacks) {
-  const menu = element("select", {class: "add", "aria-label": `Add a tool to ${title}`});
-  menu.append(element("option", {value: ""}, "+ add a tool…"));
+  const menu = element("div", {class: "menu", role: "group", "aria-label": `Tools to add to ${title}`});
   for (const stack of stacks) {
     if (stack.single && stack.tools.length) continue;
-    const group = element("optgroup", {label: stack.name});
+    const choices = element("div", {class: "choices"});
     for (const server of state.outline.servers[stack.class]) {
-      group.append(element("option", {value: JSON.stringify([stack.stack, server])}, shortName(server)));
+      choices.append(element("button", {title: server, "aria-label": `Add ${server} (${stack.name}, ${title})`,
+                                        onclick: () => sceneEdit("/api/tool/add", {stack: stack.stack, server})},
+                             shortName(server)));
     }
-    menu.append(group);
+    menu.append(element("div", {class: "where"}, stack.name), choices);
   }
-  menu.addEventListener("change", () => {
-    if (!menu.value) return;
-    const [stack, server] = JSON.parse(menu.value);
-    menu.value = "";
-    sceneEdit("/api/tool/add", {stack, server});
-  });
-  return menu;
+  return element("details", {class: "add"}, element("summary", {}, "+ add a tool"), menu);
 }
 
 // A change of the scene list; a tool that has moved or gone meanwhile (409) redraws the list.
