@@ -576,10 +576,11 @@ async function drawRowsAsTheyCome(job, width) {
       const response = await request(`/api/render/rows?ticket=${job.ticket}&from=${from}`);
       if (!response.ok) continue;
       const bytes = new Uint8ClampedArray(await response.arrayBuffer());
+      if (job.done || state.render !== job) return;  // the finished picture is there first
       const done = Number(response.headers.get("X-Rows-Done"));
       $("progress").max = Number(response.headers.get("X-Rows"));
       $("progress").value = done;
-      if (job.done || state.render !== job || done <= from) continue;
+      if (done <= from) continue;
       context.putImageData(new ImageData(bytes, width, done - from), 0, from);
       from = done;
     } catch (error) { return; }
