@@ -22,7 +22,7 @@ void HostSession::Begin(Scene scene, std::vector<std::string> fileChoices) {
     host_->motionAt = nullptr;
     host_->messages.clear();
     host_->fileChoices = std::move(fileChoices);
-    host_->fileRequestTitles.clear();
+    host_->fileRequests.clear();
     host_->panels().script.clear();
     host_->panels().panels.clear();
 }

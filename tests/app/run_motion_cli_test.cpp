@@ -128,9 +128,11 @@ TEST(RunCommand, BadInputGivesOneErrorLine) {
     ExpectUsageError(Host({"run", "distance_scene.json", "--server", "Glimmerkit_ObjectDistance",
                            "--set", "Third object:=A"}),
                      "Third object:");
+    // An item the scene does not have: the scene's items of that kind are listed.
     ExpectUsageError(Host({"run", "distance_scene.json", "--server", "Glimmerkit_ObjectDistance",
                            "--set", "First object:=Nobody"}),
-                     "Nobody");
+                     "\"Nobody\" is not a value for the LWListControl \"First object:\" (the "
+                     "scene's objects: \"A\", \"B\"; (none) clears it)");
     ExpectUsageError(Host({"run", "--server", "Glimmerkit_VistaScriptRead", "--press", "OK"}),
                      "no panel");
     ExpectUsageError(Host({"run", "missing.json", "--server", "Glimmerkit_AboutBox"}),

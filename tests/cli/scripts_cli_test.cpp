@@ -76,18 +76,46 @@ TEST(ScriptCli, UnknownLabelListsThePanelsLabels) {
     EXPECT_NE(r.err.find("\"Bias (%):\""), std::string::npos) << r.err;
 }
 
-TEST(PanelLabels, AnAmbiguousLooseNameNamesTheCandidates) {
+// A script names a control by its label as shown, or loosely: case, blanks at the ends, a
+// trailing colon and a trailing unit in parentheses aside. A loose name fitting two labels, and
+// a repeated label without "[N]", are refused with the candidates.
+TEST(PanelLabels, LooseNamesAndRepeatedLabels) {
     PanelState panel;
-    for (const char *label : {"Width:", "width (%)", "Height:"}) {
+    for (const char *label :
+         {"Width:", "width (%)", "Line frequency (pixels): ", "Phase:", "Phase:", "Height:"}) {
         panel.controls.push_back(std::make_unique<ControlState>());
         panel.controls.back()->label = label;
     }
-    std::string problem;
-    EXPECT_EQ(panel.Find("width", &problem), nullptr);
-    EXPECT_NE(problem.find("fits several controls: \"Width:\", \"width (%)\""), std::string::npos)
-        << problem;
-    EXPECT_EQ(panel.Find("Width:"), panel.controls[0].get());  // the exact label wins
-    EXPECT_EQ(panel.Find(" height "), panel.controls[2].get());
+    const struct {
+        const char *name;
+        int control;       // index into the labels above, -1 for none
+        const char *says;  // part of the reason when none
+    } cases[] = {
+        {"Width:", 0, ""},  // the exact label wins over a loose fit
+        {" height ", 5, ""},
+        {"Line frequency", 2, ""},
+        {"LINE FREQUENCY (pixels)", 2, ""},
+        {"line frequency:", 2, ""},
+        {"Phase[2]", 4, ""},
+        {"Phase:[1]", 3, ""},
+        {"width", -1, "fits several controls: \"Width:\", \"width (%)\""},
+        {"Phase", -1, "\"Phase\" names 2 controls; say which: \"Phase:[1]\", \"Phase:[2]\""},
+        {"Phase[3]", -1,
+         "its labels: \"Width:\", \"width (%)\", \"Line frequency (pixels): \", "
+         "\"Phase:[1]\", \"Phase:[2]\", \"Height:\""},
+        {"Phase[0]", -1, "no control \"Phase[0]\""},
+        {"frequency", -1, "no control \"frequency\""},
+    };
+    for (const auto &c : cases) {
+        std::string problem;
+        const ControlState *found = panel.Find(c.name, &problem);
+        if (c.control >= 0) {
+            EXPECT_EQ(found, panel.controls[static_cast<std::size_t>(c.control)].get()) << c.name;
+        } else {
+            EXPECT_EQ(found, nullptr) << c.name;
+            EXPECT_NE(problem.find(c.says), std::string::npos) << c.name << ": " << problem;
+        }
+    }
 }
 
 TEST(ScriptCli, ValuesAControlCannotHoldAreRefused) {

@@ -162,7 +162,9 @@ TEST_F(VistaScript, ReaderMapsKeysBack) {
               "0 0 0 0 0 0\r\n1 1 1 0 0 0 0 0\r\n"
               "1 3 2 -5 -6 -4\r\n1 1 1 1 0 0 0 0\r\n"
               "1.5 20 -3 28.6479 0 -14.3239\r\n1 1 1 2 0 0 0 0\r\n");
-    EXPECT_EQ(host->fileRequestTitles, (std::vector<std::string>{"Choose VistaPro motion script"}));
+    ASSERT_EQ(host->fileRequests.size(), 1u);
+    EXPECT_EQ(host->fileRequests[0].title, "Choose VistaPro motion script");
+    EXPECT_EQ(host->fileRequests[0].pattern, "*.scr");
     EXPECT_EQ(LastMessage(), (std::vector<std::string>{"Translation successful!  Output file:",
                                                        (dir / "flight.mot").string()}));
 }
