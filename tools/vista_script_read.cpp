@@ -54,12 +54,17 @@ struct ScriptKey {
     float c[6];
 };
 
-// The keys of the script: as many as there are line ends after the two header lines, ending
-// early at the first data line that cannot be read.
-std::vector<ScriptKey> ReadKeys(const std::string &text) {
+// The line ends after the two header lines: the script's data lines.
+std::size_t DataLineCount(const std::string &text) {
     const std::size_t lineEnds =
         static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-    const std::size_t count = lineEnds > 2 ? lineEnds - 2 : 0;
+    return lineEnds > 2 ? lineEnds - 2 : 0;
+}
+
+// The keys of the script: as many as there are data lines, ending early at the first data line
+// that cannot be read.
+std::vector<ScriptKey> ReadKeys(const std::string &text) {
+    const std::size_t count = DataLineCount(text);
 
     // Header lines, each followed by the tab that begins the next line.
     ScriptCursor cursor(text);
@@ -120,8 +125,14 @@ std::int32_t ActivateVistaScriptRead(std::int32_t /*version*/, HostGlobalFunc gl
 
     std::string script;
     if (!ReadTextFile(chosen, script)) return StatusOk;
+    // A file that is no script (without the two header lines, or with data lines of which not
+    // one can be read) is left alone like one that cannot be opened: a motion file of no keys
+    // would take the place of a good one of the same name.
+    const std::vector<ScriptKey> keys = ReadKeys(script);
+    const bool headerLines = std::count(script.begin(), script.end(), '\n') >= 2;
+    if (!headerLines || (keys.empty() && DataLineCount(script) > 0)) return StatusOk;
     const std::string motionName = NameWithExtension(chosen, "mot");
-    if (motionName.empty() || !WriteTextFile(motionName.c_str(), MotionText(ReadKeys(script)))) {
+    if (motionName.empty() || !WriteTextFile(motionName.c_str(), MotionText(keys))) {
         return StatusServiceMissing;
     }
     if (messages->info) messages->info("Translation successful!  Output file:", motionName.c_str());

@@ -177,7 +177,6 @@ TEST_F(VistaScript, ReaderKeyCountFollowsLinesThatCanBeRead) {
         const char *count;
     } cases[] = {
         {"header only", "Vista Script File\n\tCameraX,\t(delta)\n", "0"},
-        {"fewer than two line ends", "Vista Script File", "0"},
         {"LF line ends", "Vista Script File\n\tCameraX,\t(delta)\n" + key + key, "2"},
         {"last line without line end",
          "Vista Script File\n\tCameraX\n" + key + "\t7,\t8,\t9,\t1,\t2,\t3,\t", "1"},
@@ -201,6 +200,29 @@ TEST_F(VistaScript, ReaderKeyCountFollowsLinesThatCanBeRead) {
         const std::size_t lines =
             static_cast<std::size_t>(std::count(motion.begin(), motion.end(), '\n'));
         EXPECT_EQ(lines, 4 + 2 * static_cast<std::size_t>(c.count[0] - '0')) << c.what;
+    }
+}
+
+// A file that is no script is left alone as one that cannot be opened: no motion file of no
+// keys takes the place of a good one, and nothing is shown.
+TEST_F(VistaScript, ReaderLeavesAFileThatIsNoScriptAlone) {
+    const std::string good = "LWMO\r\n1\r\n9\r\n1\r\n1 3 2 -5 -6 -4\r\n1 1 1 0 0 0 0 0\r\n";
+    const struct {
+        const char *what;
+        std::string bytes;
+    } cases[] = {
+        {"fewer than two line ends", "Vista Script File"},
+        {"a picture's bytes", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\n\x08\x02\n\0\n", 22)},
+        {"prose", "Dear reader,\nthis is\nno flight\nat all.\n"},
+    };
+    for (const auto &c : cases) {
+        WriteBytes(dir / "s.mot", good);
+        WriteBytes(dir / "s.png", c.bytes);
+        host->messages.clear();
+        host->fileChoices = {(dir / "s.png").string()};
+        EXPECT_EQ(Run("Glimmerkit_VistaScriptRead"), StatusOk) << c.what;
+        EXPECT_EQ(Bytes(dir / "s.mot"), good) << c.what;
+        EXPECT_TRUE(host->messages.empty()) << c.what;
     }
 }
 
