@@ -89,6 +89,17 @@ std::vector<ScriptKey> ReadKeys(const std::string &text) {
     return keys;
 }
 
+// Whether the text is a script at all: its first line the format's, two header lines, and
+// where there are data lines, one that can be read. (A picture's signature holds two line ends
+// of its own.)
+bool IsScript(const std::string &text, const std::vector<ScriptKey> &keys) {
+    static const std::string FirstLine = "Vista Script File";
+    std::string first = text.substr(0, text.find('\n'));
+    while (!first.empty() && (first.back() == '\r' || first.back() == ' ')) first.pop_back();
+    const bool header = first == FirstLine && std::count(text.begin(), text.end(), '\n') >= 2;
+    return header && (!keys.empty() || DataLineCount(text) == 0);
+}
+
 // The motion file: header, then two lines per key (values 1 to 6; scale, frame, spline).
 std::string MotionText(const std::vector<ScriptKey> &keys) {
     std::string text = "LWMO\n1\n9\n" + std::to_string(keys.size()) + "\n";
@@ -125,12 +136,10 @@ std::int32_t ActivateVistaScriptRead(std::int32_t /*version*/, HostGlobalFunc gl
 
     std::string script;
     if (!ReadTextFile(chosen, script)) return StatusOk;
-    // A file that is no script (without the two header lines, or with data lines of which not
-    // one can be read) is left alone like one that cannot be opened: a motion file of no keys
-    // would take the place of a good one of the same name.
+    // A file that is no script is left alone like one that cannot be opened: a motion file of
+    // no keys would take the place of a good one of the same name.
     const std::vector<ScriptKey> keys = ReadKeys(script);
-    const bool headerLines = std::count(script.begin(), script.end(), '\n') >= 2;
-    if (!headerLines || (keys.empty() && DataLineCount(script) > 0)) return StatusOk;
+    if (!IsScript(script, keys)) return StatusOk;
     const std::string motionName = NameWithExtension(chosen, "mot");
     if (motionName.empty() || !WriteTextFile(motionName.c_str(), MotionText(keys))) {
         return StatusServiceMissing;

@@ -144,7 +144,6 @@ TEST(RunCommand, FileToolsNameWhatTheyWroteAndFailWhenNothingWas) {
     const std::string d = dir.string() + "/";
     const std::string goodMotion = "LWMO\r\n1\r\n9\r\n0\r\n";
     const std::string script = "Vista Script File\r\n\tCameraX\r\n\t1,\t2,\t3,\t4,\t5,\t6,\t\r\n";
-    const std::string picture = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\n\n\n", 19);
     const struct {
         const char *what;
         std::vector<std::string> arguments;
@@ -201,7 +200,7 @@ TEST(RunCommand, FileToolsNameWhatTheyWroteAndFailWhenNothingWas) {
         fs::remove_all(dir);
         fs::create_directories(dir);
         std::ofstream(dir / "f.scr", std::ios::binary) << script;
-        std::ofstream(dir / "f.png", std::ios::binary) << picture;
+        fs::copy_file(fs::path(GLIMMER_TEST_DATA) / "filter_grey.png", dir / "f.png");
         std::ofstream(dir / "f.mot", std::ios::binary) << goodMotion;
         std::ofstream(dir / "saved.json") << R"({"scene": {"file": "s.lws"}})";
         std::ofstream(dir / "lost.json") << R"({"scene": {"file": "none/s.lws"}})";

@@ -203,8 +203,9 @@ TEST_F(VistaScript, ReaderKeyCountFollowsLinesThatCanBeRead) {
     }
 }
 
-// A file that is no script is left alone as one that cannot be opened: no motion file of no
-// keys takes the place of a good one, and nothing is shown.
+// A file that is no script (another first line than the format's, fewer than its two header
+// lines, data lines of which none can be read) is left alone as one that cannot be opened: no
+// motion file of no keys takes the place of a good one, and nothing is shown.
 TEST_F(VistaScript, ReaderLeavesAFileThatIsNoScriptAlone) {
     const std::string good = "LWMO\r\n1\r\n9\r\n1\r\n1 3 2 -5 -6 -4\r\n1 1 1 0 0 0 0 0\r\n";
     const struct {
@@ -212,8 +213,10 @@ TEST_F(VistaScript, ReaderLeavesAFileThatIsNoScriptAlone) {
         std::string bytes;
     } cases[] = {
         {"fewer than two line ends", "Vista Script File"},
-        {"a picture's bytes", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\n\x08\x02\n\0\n", 22)},
-        {"prose", "Dear reader,\nthis is\nno flight\nat all.\n"},
+        // A picture's signature ends in two line ends: as many as a script's header.
+        {"a picture's signature", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
+        {"another first line", "Flight\n\tCameraX\n\t1,\t2,\t3,\t4,\t5,\t6,\t\n"},
+        {"no data line that can be read", "Vista Script File\n\tCameraX\nthis is\nno flight\n"},
     };
     for (const auto &c : cases) {
         WriteBytes(dir / "s.mot", good);
