@@ -2,9 +2,10 @@
 // of work wrote there: what a host can see of a tool that writes files itself.
 #pragma once
 
+#include <sys/types.h>
+
 #include <map>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 class FolderWatch {
