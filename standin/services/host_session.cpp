@@ -97,9 +97,9 @@ std::string HostSession::PartlyReadWarning(HandlerClass handlerClass, const Serv
     }
     if (took.empty()) {
         for (const std::string &record : kept) {
-            took += (took.empty() ? "records \"" : "\", \"") + BytesAsText(record);
+            took += (took.empty() ? "records \"" : ", \"") + BytesAsText(record) + "\"";
         }
-        took += "\"";
+        if (took.empty()) took = "no records (it stores none)";
     }
     // "--server X" names the tool already; a place in a scene file does not.
     const std::string who =

@@ -98,6 +98,11 @@ TEST(HostSession, RecordsReadOnlyPartlyGiveAWarning) {
          "Glancing value (%) = 100, Normalized value (%) = 20"},
         {OneShader(R"({"server": "Glimmerkit_Fresnel", "records": ["0 100 0 0 0 0 0 0 100 7"]})"),
          shader + "record 1", ""},
+        // A tool without a panel shows the records it keeps: RoderOr keeps none.
+        {OneShader(R"({"server": "Glimmerkit_RoderOr", "records": ["1"]})"),
+         "objects[0].surfaces[0].shaders[0]: Glimmerkit_RoderOr read its records only partly "
+         "(record 1 \"1\" became \"\")",
+         "it took: no records (it stores none)"},
         {R"({"filters": [{"server": "Glimmerkit_Brightness/Contrast", "records": ["0 0 20 40"]}]})",
          "filters[0]: Glimmerkit_Brightness/Contrast read its records only partly (it reads 3 "
          "records, 1 given)",
