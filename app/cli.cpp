@@ -193,6 +193,16 @@ std::vector<std::string> ToolFolders(const HostSession &session) {
     if (!sceneFile.empty()) folders.push_back(FolderOf(sceneFile));
     return folders;
 }
+
+// A file name as JSON: as it stands when it is UTF-8, else byte for byte as records print.
+nlohmann::json FileNameJson(const std::string &name) {
+    try {
+        nlohmann::json(name).dump();  // refuses text that is not UTF-8
+        return name;
+    } catch (const nlohmann::json::exception &) {
+        return BytesAsText(name);
+    }
+}
 }  // namespace
 
 ToolFiles::ToolFiles(const HostSession &session) : watch_(ToolFolders(session)) {}
@@ -201,10 +211,12 @@ nlohmann::json ToolFiles::Report(const HostContext &host) const {
     nlohmann::json requests = nlohmann::json::array();
     for (const FileRequestRecord &request : host.fileRequests) {
         requests.push_back({{"title", BytesAsText(request.title)},
-                            {"answer", request.answered ? nlohmann::json(request.answer)
+                            {"answer", request.answered ? FileNameJson(request.answer)
                                                         : nlohmann::json(nullptr)}});
     }
-    return {{"requests", requests}, {"written", written_}};
+    nlohmann::json written = nlohmann::json::array();
+    for (const std::string &path : written_) written.push_back(FileNameJson(path));
+    return {{"requests", requests}, {"written", written}};
 }
 
 std::string ToolFiles::NothingWritten(const HostContext &host) const {
