@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <iostream>
 #include <map>
 #include <regex>
 
 #include "standin/base/files.h"
 #include "standin/io/image_output.h"
+#include "standin/io/panel_snapshot.h"
 #include "standin/module/records.h"
 #include "standin/scene/motion.h"
+#include "standin/services/host.h"
 
 namespace {
 // What a class's servers are called in messages.
@@ -115,7 +118,7 @@ std::string CloseNamesHint(const std::string &word, const std::vector<std::strin
     return hint + "?";
 }
 
-void RequireOutputImage(const std::string &path, bool pngOnly) {
+void RequireOutputImage(const std::string &path, bool force, bool pngOnly) {
     const std::string name = "output \"" + path + "\": ";
     const bool png = LowerExtension(path) == "png";
     if (pngOnly ? !png : !IsWritableImageName(path)) {
@@ -123,6 +126,8 @@ void RequireOutputImage(const std::string &path, bool pngOnly) {
     }
     const std::string problem = OutputProblem(path);
     if (!problem.empty()) throw UsageError(name + "cannot be written: " + problem);
+    const std::string unusual = force ? "" : NonRegularOutput(path);
+    if (!unusual.empty()) throw UsageError(name + unusual + "; --force writes it anyway");
 }
 
 namespace {
@@ -177,22 +182,96 @@ void SetUsage(CLI::App &command, const std::string &arguments) {
     command.formatter(std::make_shared<UsageFormatter>(arguments));
 }
 
-void RequireToolSuccess(const std::string &server, std::int32_t status, const HostContext &host) {
+namespace {
+// The folders a tool of the session may write files in: those of the answers it may be given
+// and of the scene's file.
+std::vector<std::string> ToolFolders(const HostSession &session) {
+    const HostContext &host = session.host();
+    std::vector<std::string> folders;
+    for (const std::string &answer : host.fileChoices) folders.push_back(FolderOf(answer));
+    const std::string sceneFile = SceneFileForTools(host.scene);
+    if (!sceneFile.empty()) folders.push_back(FolderOf(sceneFile));
+    return folders;
+}
+
+// A file name as JSON: as it stands when it is UTF-8, else byte for byte as records print.
+nlohmann::json FileNameJson(const std::string &name) {
+    try {
+        nlohmann::json(name).dump();  // refuses text that is not UTF-8
+        return name;
+    } catch (const nlohmann::json::exception &) {
+        return BytesAsText(name);
+    }
+}
+}  // namespace
+
+ToolFiles::ToolFiles(const HostSession &session) : watch_(ToolFolders(session)) {}
+
+nlohmann::json ToolFiles::Report(const HostContext &host) const {
+    nlohmann::json requests = nlohmann::json::array();
+    for (const FileRequestRecord &request : host.fileRequests) {
+        requests.push_back({{"title", BytesAsText(request.title)},
+                            {"answer", request.answered ? FileNameJson(request.answer)
+                                                        : nlohmann::json(nullptr)}});
+    }
+    nlohmann::json written = nlohmann::json::array();
+    for (const std::string &path : written_) written.push_back(FileNameJson(path));
+    return {{"requests", requests}, {"written", written}};
+}
+
+std::string ToolFiles::NothingWritten(const HostContext &host) const {
+    if (!written_.empty()) return "";
+    std::string answered;
+    for (const FileRequestRecord &request : host.fileRequests) {
+        if (request.answered && !request.ForReading()) {
+            answered += (answered.empty() ? "" : ", ") + request.answer;
+        }
+    }
+    if (answered.empty()) return "";
+    return "the file request answered " + answered + "; no file was written";
+}
+
+std::string ToolFiles::BesideSceneFile(const HostContext &host) const {
+    if (!written_.empty()) return "";
+    const std::string sceneFile = SceneFileForTools(host.scene);
+    if (sceneFile.empty()) return "the scene names no \"file\" for the tool to write beside";
+    return "no file was written beside the scene's file " + sceneFile;
+}
+
+void RequireToolSuccess(const std::string &server, std::int32_t status, const HostContext &host,
+                        const ToolFiles *files) {
+    const std::string nothing = files ? files->NothingWritten(host) : "";
     if (status != 0) {
-        throw ToolFailure(server + " ended with status " + std::to_string(status));
+        throw ToolFailure(server + " ended with status " + std::to_string(status) +
+                          (nothing.empty() ? "" : "; " + nothing));
     }
     for (const HostMessage &m : host.messages) {
         const std::string first = m.lines.empty() ? "" : m.lines.front();
-        if (m.kind == "error" || first.rfind("Could not ", 0) == 0) {
-            throw ToolFailure(server + " reported: " + first);
-        }
+        const bool fileFailure = first.rfind("Could not ", 0) == 0;
+        if (m.kind != "error" && !fileFailure) continue;
+        // A file the tool could not write, named as far as the host can see it.
+        std::string note = nothing;
+        if (note.empty() && fileFailure && files) note = files->BesideSceneFile(host);
+        throw ToolFailure(server + " reported: " + first + (note.empty() ? "" : " (" + note + ")"));
     }
+    if (!nothing.empty()) throw ToolFailure(server + ": " + nothing);
 }
 
 LoadedModule OpenModule(const GlobalOptions &options) {
     std::string path = options.modulePath.empty() ? DefaultModulePath() : options.modulePath;
     if (path.find('/') == std::string::npos) path = "./" + path;
     return LoadedModule::Open(path);
+}
+
+void PrintWarning(const std::string &warning) {
+    std::cerr << "glimmerhost: warning: " << warning << "\n";
+}
+
+std::vector<std::string> ToolRecordsOf(HostSession &session, HandlerClass handlerClass,
+                                       const ServerUse &use) {
+    HostSession::ToolRecords taken = session.RecordsWithSettings(handlerClass, use);
+    if (!taken.warning.empty()) PrintWarning(taken.warning);
+    return std::move(taken.records);
 }
 
 HostSession OpenSession(const GlobalOptions &options, const std::string &scenePath) {
@@ -209,7 +288,7 @@ HostSession OpenSession(const GlobalOptions &options, const std::string &scenePa
     HostSession session(std::move(module), std::move(scene), options.activationVersion,
                         options.without);
     // The tools given by their panels' labels take the records those settings make.
-    session.ApplySettings();
+    for (const std::string &warning : session.ApplySettings()) PrintWarning(warning);
     session.host().fileChoices = options.choose;
     return session;
 }
@@ -226,7 +305,8 @@ std::vector<std::string> ServerNames(const LoadedModule &module, Filter filter) 
 }
 
 std::string WithArticle(const std::string &kind) {
-    const bool vowel = kind[0] == 'a' || kind[0] == 'i' || kind[0] == 'o';
+    const char first = static_cast<char>(std::tolower(static_cast<unsigned char>(kind[0])));
+    const bool vowel = first == 'a' || first == 'e' || first == 'i' || first == 'o';
     return (vowel ? "an " : "a ") + kind;
 }
 
@@ -287,6 +367,72 @@ const ServerRow &RequireRowOfKind(const LoadedModule &module, const std::string 
     }
     NoSuchServer(module, "--server", "server with a settings panel", serverName,
                  ServerNames(module, ofKind));
+}
+
+void AddFilterServerOptions(CLI::App &command, FilterServerOptions &filters) {
+    command
+        .add_option("--server", filters.servers,
+                    "An image filter server, in order (default: the scene's \"filters\")")
+        ->allow_extra_args(false);
+    command
+        .add_option("--record", filters.records,
+                    "A stored record for the load of the --server before it, in order")
+        ->allow_extra_args(false);
+    command
+        .add_option("--set", filters.settings,
+                    "Set the --server before it as its panel would: 'LABEL=VALUE' (over its "
+                    "records)")
+        ->allow_extra_args(false);
+}
+
+namespace {
+// The --server options in order, each with the --record and --set options that follow it.
+std::vector<ServerUse> FilterUsesOf(const CLI::App &command) {
+    std::vector<ServerUse> servers;
+    std::map<const CLI::Option *, std::size_t> taken;
+    for (const CLI::Option *option : command.parse_order()) {
+        const std::size_t index = taken[option]++;
+        if (option->check_lname("server")) {
+            const std::string &server = option->results().at(index);
+            servers.push_back({server, {}, {}, "--server " + server});
+        } else if (option->check_lname("record") || option->check_lname("set")) {
+            const bool record = option->check_lname("record");
+            if (servers.empty()) {
+                throw UsageError(std::string(record ? "--record" : "--set") +
+                                 " must follow the --server it is for");
+            }
+            const std::vector<std::string> text{option->results().at(index)};
+            if (record) {
+                servers.back().records.push_back(RecordsFromText(text).front());
+            } else {
+                servers.back().settings.push_back(SettingsFromText(text).front());
+            }
+        }
+    }
+    return servers;
+}
+}  // namespace
+
+std::vector<FilterStep> FilterSteps(HostSession &session, const CLI::App &command) {
+    std::vector<FilterStep> steps;
+    for (const ServerUse &use : FilterUsesOf(command)) {
+        steps.push_back(
+            {&RequireRow(session.module(), ClassName(HandlerClass::ImageFilter), use.server),
+             ToolRecordsOf(session, HandlerClass::ImageFilter, use)});
+    }
+    if (steps.empty()) steps = SceneFilterSteps(session);
+    return steps;
+}
+
+void AddSnapshotOption(CLI::App &command, std::string &path) {
+    command.add_option("--snapshot", path,
+                       "Draw the panel as it was left (labels, values, drawings) to a PNG file");
+}
+
+void WriteSnapshot(const std::string &path, const PanelState *panel, const Scene &scene) {
+    if (path.empty()) return;
+    if (!panel) throw UsageError("--snapshot: the server opened no panel");
+    WritePanelSnapshot(*panel, scene, path);
 }
 
 void AddScriptOptions(CLI::App &command, ScriptOptions &script) {

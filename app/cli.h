@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "standin/base/folder_watch.h"
 #include "standin/base/user_error.h"
 #include "standin/frames/filter_stack.h"
 #include "standin/module/module_loader.h"
@@ -29,9 +30,37 @@ struct ToolFailure : std::runtime_error {
 };
 constexpr int ToolFailureStatus = 3;
 
+// The files a tool may write while a command runs, watched from before it runs: the folders
+// of the --choose answers and of the scene's file. Afterwards, the files it wrote, and what the
+// host can tell where the tool says nothing: a file request answered for writing (any but a
+// '<' request, which asks for a file to read) after which no file was written.
+class ToolFiles {
+public:
+    explicit ToolFiles(const HostSession &session);
+    // The tool has run: the files it wrote are taken now, before the command writes its own.
+    void ToolDone() { written_ = watch_.Written(); }
+
+    // {"requests": [{"title", "answer"} ...], "written": [paths]}; a cancelled request's
+    // answer is null.
+    nlohmann::json Report(const HostContext &host) const;
+    // What the host saw of a tool whose file work came to nothing ("the file request
+    // answered x.ltr; no file was written"), or "" when the tool wrote a file or was asked
+    // for none.
+    std::string NothingWritten(const HostContext &host) const;
+    // For a tool that writes beside the scene's file and wrote nothing: "no file was written
+    // beside the scene's file F", or that the scene names none; "" when a file was written.
+    std::string BesideSceneFile(const HostContext &host) const;
+
+private:
+    FolderWatch watch_;
+    std::vector<std::string> written_;
+};
+
 // Throws ToolFailure when the tool ended with a nonzero status or said it failed (an error
-// message, or "Could not open file." / "Could not write file.").
-void RequireToolSuccess(const std::string &server, std::int32_t status, const HostContext &host);
+// message, or "Could not open file." / "Could not write file."), or when its file work came
+// to nothing (ToolFiles::NothingWritten); the failure says what the host saw of the files.
+void RequireToolSuccess(const std::string &server, std::int32_t status, const HostContext &host,
+                        const ToolFiles *files = nullptr);
 
 // The candidates a typing slip away from word (case aside, or containing it), best first.
 std::vector<std::string> CloseNames(const std::string &word,
@@ -41,8 +70,12 @@ std::string CloseNamesHint(const std::string &word, const std::vector<std::strin
                            const std::string &otherwise = "");
 
 // Refuses, before any work starts, an output image that is not named .png (or .tga, unless
-// pngOnly) or that cannot be written now; the same words for every command.
-void RequireOutputImage(const std::string &path, bool pngOnly = false);
+// pngOnly), that cannot be written now, or, unless force, that is no regular file in a plain
+// folder (NonRegularOutput); the same words for every command.
+void RequireOutputImage(const std::string &path, bool force, bool pngOnly = false);
+// The --force that lets an output be written where it is no regular file.
+inline constexpr char ForceOutputHelp[] =
+    "Write the output even where it is no regular file (a FIFO, a device, a file in /dev)";
 
 struct GlobalOptions {
     std::string modulePath;
@@ -63,6 +96,28 @@ HostSession OpenSession(const GlobalOptions &options, const std::string &scenePa
 // The scene's image filters in order, each with its row and records; a UsageError naming the
 // place in the scene file for a server that is not an image filter.
 std::vector<FilterStep> SceneFilterSteps(const HostSession &session);
+
+// "glimmerhost: warning: ..." on standard error.
+void PrintWarning(const std::string &warning);
+// The records a tool of the command line takes (HostSession::RecordsWithSettings), its warning
+// printed.
+std::vector<std::string> ToolRecordsOf(HostSession &session, HandlerClass handlerClass,
+                                       const ServerUse &use);
+
+// The image filters that filter and render take on the command line: --server NAME in order,
+// each followed by the --record and --set options for it.
+struct FilterServerOptions {
+    std::vector<std::string> servers, records, settings;
+};
+void AddFilterServerOptions(CLI::App &command, FilterServerOptions &filters);
+// The filters the command line names, each with the records its settings make; else the
+// scene's stack.
+std::vector<FilterStep> FilterSteps(HostSession &session, const CLI::App &command);
+
+// --snapshot PNG (panel, run): the panel the command left, drawn to a file; nothing when path
+// is empty, a UsageError when no panel opened.
+void AddSnapshotOption(CLI::App &command, std::string &path);
+void WriteSnapshot(const std::string &path, const PanelState *panel, const Scene &scene);
 
 // The row of the server in the class, or one UsageError line naming the place (an option or a
 // scene's key): the server is not of that kind, or unknown (with the close names).

@@ -51,8 +51,9 @@ int main(int argc, char **argv) {
     app.require_subcommand(1);
     app.footer(
         "Global options may also follow the command. Exit status: 0 done; 2 bad input or usage "
-        "(one 'glimmerhost: error:' line, nothing written); 3 the tool itself reported failure "
-        "(its report is still printed).");
+        "(one 'glimmerhost: error:' line, nothing written); 3 the tool failed: a nonzero "
+        "status, an error message, a file it could not write, or a file request for a file to "
+        "write answered with no file written (its report is still printed).");
     app.set_version_flag("--version", Version);
     // Global options may follow the command too: the command hands what it does not know on.
     app.fallthrough();

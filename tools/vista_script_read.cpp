@@ -54,12 +54,17 @@ struct ScriptKey {
     float c[6];
 };
 
-// The keys of the script: as many as there are line ends after the two header lines, ending
-// early at the first data line that cannot be read.
-std::vector<ScriptKey> ReadKeys(const std::string &text) {
+// The line ends after the two header lines: the script's data lines.
+std::size_t DataLineCount(const std::string &text) {
     const std::size_t lineEnds =
         static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-    const std::size_t count = lineEnds > 2 ? lineEnds - 2 : 0;
+    return lineEnds > 2 ? lineEnds - 2 : 0;
+}
+
+// The keys of the script: as many as there are data lines, ending early at the first data line
+// that cannot be read.
+std::vector<ScriptKey> ReadKeys(const std::string &text) {
+    const std::size_t count = DataLineCount(text);
 
     // Header lines, each followed by the tab that begins the next line.
     ScriptCursor cursor(text);
@@ -82,6 +87,17 @@ std::vector<ScriptKey> ReadKeys(const std::string &text) {
         keys.push_back(key);
     }
     return keys;
+}
+
+// Whether the text is a script at all: its first line the format's, two header lines, and
+// where there are data lines, one that can be read. (A picture's signature holds two line ends
+// of its own.)
+bool IsScript(const std::string &text, const std::vector<ScriptKey> &keys) {
+    static const std::string FirstLine = "Vista Script File";
+    std::string first = text.substr(0, text.find('\n'));
+    while (!first.empty() && (first.back() == '\r' || first.back() == ' ')) first.pop_back();
+    const bool header = first == FirstLine && std::count(text.begin(), text.end(), '\n') >= 2;
+    return header && (!keys.empty() || DataLineCount(text) == 0);
 }
 
 // The motion file: header, then two lines per key (values 1 to 6; scale, frame, spline).
@@ -120,8 +136,12 @@ std::int32_t ActivateVistaScriptRead(std::int32_t /*version*/, HostGlobalFunc gl
 
     std::string script;
     if (!ReadTextFile(chosen, script)) return StatusOk;
+    // A file that is no script is left alone like one that cannot be opened: a motion file of
+    // no keys would take the place of a good one of the same name.
+    const std::vector<ScriptKey> keys = ReadKeys(script);
+    if (!IsScript(script, keys)) return StatusOk;
     const std::string motionName = NameWithExtension(chosen, "mot");
-    if (motionName.empty() || !WriteTextFile(motionName.c_str(), MotionText(ReadKeys(script)))) {
+    if (motionName.empty() || !WriteTextFile(motionName.c_str(), MotionText(keys))) {
         return StatusServiceMissing;
     }
     if (messages->info) messages->info("Translation successful!  Output file:", motionName.c_str());

@@ -11,53 +11,21 @@
 namespace {
 struct FilterOptions {
     std::vector<std::string> files;  // [SCENE] IN OUT
-    std::vector<std::string> servers, records, settings;
+    FilterServerOptions filters;
     std::optional<int> frame;
-    bool quiet = false;
+    bool quiet = false, force = false;
 };
-
-// The --server options in order, each with the --record and --set options that follow it.
-std::vector<ServerUse> ServersOfCommand(const CLI::App &command) {
-    std::vector<ServerUse> servers;
-    std::map<const CLI::Option *, std::size_t> taken;
-    for (const CLI::Option *option : command.parse_order()) {
-        const std::size_t index = taken[option]++;
-        if (option->check_lname("server")) {
-            const std::string &server = option->results().at(index);
-            servers.push_back({server, {}, {}, "--server " + server});
-        } else if (option->check_lname("record") || option->check_lname("set")) {
-            const bool record = option->check_lname("record");
-            if (servers.empty()) {
-                throw UsageError(std::string(record ? "--record" : "--set") +
-                                 " must follow the --server it is for");
-            }
-            const std::vector<std::string> text{option->results().at(index)};
-            if (record) {
-                servers.back().records.push_back(RecordsFromText(text).front());
-            } else {
-                servers.back().settings.push_back(SettingsFromText(text).front());
-            }
-        }
-    }
-    return servers;
-}
 
 void RunFilter(const GlobalOptions &options, const FilterOptions &filter, const CLI::App &command) {
     const bool withScene = filter.files.size() == 3;
     const std::string &inputPath = filter.files[withScene ? 1 : 0];
     const std::string &outputPath = filter.files[withScene ? 2 : 1];
-    RequireOutputImage(outputPath);
+    RequireOutputImage(outputPath, filter.force);
     HostSession session = OpenSession(options, withScene ? filter.files[0] : "");
     const Scene &scene = session.host().scene;
 
     // The filters named on the command line, or else the scene's stack.
-    std::vector<FilterStep> steps;
-    for (const ServerUse &use : ServersOfCommand(command)) {
-        steps.push_back(
-            {&RequireRow(session.module(), ClassName(HandlerClass::ImageFilter), use.server),
-             session.RecordsWithSettings(HandlerClass::ImageFilter, use)});
-    }
-    if (steps.empty()) steps = SceneFilterSteps(session);
+    const std::vector<FilterStep> steps = FilterSteps(session, command);
     if (steps.empty()) {
         throw UsageError("no filters: name them with --server or in the scene's \"filters\"");
     }
@@ -97,21 +65,10 @@ void AddFilterCommand(CLI::App &app, const GlobalOptions &options) {
     command->add_option("files", filter->files, "[SCENE] IN OUT")->required()->expected(2, 3);
     SetUsage(*command,
              "[SCENE] IN OUT [--server NAME [--record TEXT]... [--set 'LABEL=VALUE']...]... "
-             "[--frame N] [--quiet]");
-    command
-        ->add_option("--server", filter->servers,
-                     "An image filter server, in order (default: the scene's \"filters\")")
-        ->allow_extra_args(false);
-    command
-        ->add_option("--record", filter->records,
-                     "A stored record for the load of the --server before it, in order")
-        ->allow_extra_args(false);
-    command
-        ->add_option("--set", filter->settings,
-                     "Set the --server before it as its panel would: 'LABEL=VALUE' (over its "
-                     "records)")
-        ->allow_extra_args(false);
+             "[--frame N] [--quiet] [--force]");
+    AddFilterServerOptions(*command, filter->filters);
     command->add_option("--frame", filter->frame, "Frame number (default: the scene's first)");
     command->add_flag("--quiet", filter->quiet, "No progress bar and no messages");
+    command->add_flag("--force", filter->force, ForceOutputHelp);
     command->callback([&options, filter, command] { RunFilter(options, *filter, *command); });
 }

@@ -4,7 +4,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app/cli.h"
-#include "standin/io/panel_snapshot.h"
 #include "standin/module/handler.h"
 #include "standin/module/records.h"
 #include "standin/panels/panels.h"
@@ -17,28 +16,48 @@ struct PanelOptions {
     std::vector<std::string> records;
     ScriptOptions script;
     std::string snapshot;
+    bool force = false;
 };
 
+// The row of the server's panel in the interface class --class names, or a UsageError naming
+// the classes its panels are in.
+const ServerRow &RequireInterfaceRow(const LoadedModule &module, const std::string &className,
+                                     const std::string &server) {
+    const ServerRow *row = module.Find(className, server);
+    if (row && !HandlerClassOf(className).empty()) return *row;
+    // An unknown server is named as such, with the close names.
+    const ServerRow &first = RequireRowOfKind(module, server, "Interface");
+    std::string classes;
+    for (const ServerRow *each : module.FindServer(server)) {
+        if (HandlerClassOf(each->className).empty()) continue;
+        classes += (classes.empty() ? "" : ", ") + each->className;
+    }
+    throw UsageError("--class \"" + className + "\": " + server + "'s panel is in " +
+                     (classes.empty() ? first.className : classes));
+}
+
 void RunPanel(const GlobalOptions &options, const PanelOptions &opts, const CLI::App &command) {
-    if (!opts.snapshot.empty()) RequireOutputImage(opts.snapshot, true);
+    if (!opts.snapshot.empty()) RequireOutputImage(opts.snapshot, opts.force, true);
     HostSession session = OpenSession(options, opts.scene);
     const ServerRow &interfaceRow =
         opts.className.empty() ? RequireRowOfKind(session.module(), opts.server, "Interface")
-                               : RequireRow(session.module(), opts.className, opts.server);
+                               : RequireInterfaceRow(session.module(), opts.className, opts.server);
     RequireRow(session.module(), HandlerClassOf(interfaceRow.className), opts.server);
+    const auto handlerClass = HandlerClassNamed(HandlerClassOf(interfaceRow.className));
+    if (!handlerClass) throw UsageError("--server: " + opts.server + " has no handler");
+    const ServerUse use{opts.server, RecordsFromText(opts.records), {}, "--server " + opts.server};
 
     // The panel, played by the script, on an instance loaded from the records.
     session.host().panels().script = ScriptActions(command);
+    ToolFiles files(session);
     const HostSession::PanelOutcome outcome =
-        session.OpenPanel(interfaceRow, RecordsFromText(opts.records));
+        session.OpenPanel(interfaceRow, ToolRecordsOf(session, *handlerClass, use));
+    files.ToolDone();
     const PanelState *panel = outcome.panel;
     if (panel && !panel->scriptError.empty()) {
         throw UsageError("panel script: " + panel->scriptError);
     }
-    if (!opts.snapshot.empty()) {
-        if (!panel) throw UsageError("--snapshot: the server opened no panel");
-        WritePanelSnapshot(*panel, session.host().scene, opts.snapshot);
-    }
+    WriteSnapshot(opts.snapshot, panel, session.host().scene);
 
     // What the user saw, and on accept the records the instance saves.
     json report = panel ? PanelJson(session.host().scene, *panel)
@@ -46,9 +65,10 @@ void RunPanel(const GlobalOptions &options, const PanelOptions &opts, const CLI:
     report["accepted"] = outcome.records.has_value();
     report["status"] = outcome.status;
     report["messages"] = MessagesJson(session.host());
+    report["files"] = files.Report(session.host());
     if (outcome.records) report["records"] = RecordsJson(*outcome.records);
     std::cout << PrintedJson(report) << "\n";
-    RequireToolSuccess(opts.server, outcome.status, session.host());
+    RequireToolSuccess(opts.server, outcome.status, session.host(), &files);
 }
 }  // namespace
 
@@ -62,7 +82,7 @@ void AddPanelCommand(CLI::App &app, const GlobalOptions &options) {
                         "Interface class (default: the server's first interface)");
     command->add_option("--record", opts->records, "A stored record for load, in order");
     AddScriptOptions(*command, opts->script);
-    command->add_option("--snapshot", opts->snapshot,
-                        "Draw the panel as it was left (labels, values, drawings) to a PNG file");
+    AddSnapshotOption(*command, opts->snapshot);
+    command->add_flag("--force", opts->force, ForceOutputHelp);
     command->callback([&options, opts, command] { RunPanel(options, *opts, *command); });
 }

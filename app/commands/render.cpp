@@ -16,6 +16,7 @@ constexpr std::int64_t MostFramesUnforced = 10000;
 
 struct RenderCommandOptions {
     std::string scene, output, frame, frames, size, camera;
+    FilterServerOptions filters;
     int antialias = 1;
     bool quiet = false, alpha = false, force = false;
 };
@@ -60,7 +61,8 @@ std::string FramePath(const std::string &pattern, std::int32_t frame) {
     return match.prefix().str() + digits + match.suffix().str();
 }
 
-void RunRender(const GlobalOptions &options, const RenderCommandOptions &opts) {
+void RunRender(const GlobalOptions &options, const RenderCommandOptions &opts,
+               const CLI::App &command) {
     HostSession session = OpenSession(options, opts.scene);
     session.host().quietMessages = opts.quiet;
     RenderOptions renderOptions;
@@ -80,8 +82,9 @@ void RunRender(const GlobalOptions &options, const RenderCommandOptions &opts) {
     if (last > first && FramePath(opts.output, 0) == FramePath(opts.output, 1)) {
         throw UsageError("-o " + opts.output + ": several frames need %04d in the file name");
     }
-    RequireOutputImage(FramePath(opts.output, first));
-    const std::vector<FilterStep> filters = SceneFilterSteps(session);
+    RequireOutputImage(FramePath(opts.output, first), opts.force);
+    // The filters named on the command line take the place of the scene's.
+    const std::vector<FilterStep> filters = FilterSteps(session, command);
 
     Renderer renderer(session.module(), session.host(), renderOptions);
     const bool showProgress = !opts.quiet && ProgressBar::StandardErrorIsTerminal();
@@ -116,6 +119,10 @@ void RunRender(const GlobalOptions &options, const RenderCommandOptions &opts) {
 void AddRenderCommand(CLI::App &app, const GlobalOptions &options) {
     auto opts = std::make_shared<RenderCommandOptions>();
     CLI::App *command = app.add_subcommand("render", "Render frames of a scene to PNG or TGA");
+    SetUsage(*command,
+             "SCENE -o OUT [--frame N | --frames A-B] [--aa N] [--size WxH] [--camera NAME] "
+             "[--server NAME [--record TEXT]... [--set 'LABEL=VALUE']...]... [--alpha] [--force] "
+             "[--quiet]");
     command->add_option("scene", opts->scene, "Scene file (JSON)")->required();
     command
         ->add_option("-o,--output", opts->output, "Output image; %04d stands for the frame number")
@@ -130,9 +137,11 @@ void AddRenderCommand(CLI::App &app, const GlobalOptions &options) {
     command->add_flag("--alpha", opts->alpha,
                       "Keep the frame's alpha (coverage; colours unchanged) rather than write an "
                       "opaque picture (also the scene's \"alpha\")");
+    AddFilterServerOptions(*command, opts->filters);
     command->add_flag("--force", opts->force,
-                      "Render a range of more than 10000 frames (refused without it)");
+                      "Render a range of more than 10000 frames (refused without it), and write "
+                      "where the output is no regular file (a FIFO, a device, a file in /dev)");
     command->add_flag("--quiet", opts->quiet,
                       "No progress bar, no messages and no list of the files written");
-    command->callback([&options, opts] { RunRender(options, *opts); });
+    command->callback([&options, opts, command] { RunRender(options, *opts, *command); });
 }

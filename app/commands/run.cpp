@@ -9,11 +9,13 @@ using nlohmann::json;
 
 namespace {
 struct RunOptions {
-    std::string scene, server, frame;
+    std::string scene, server, frame, snapshot;
     ScriptOptions script;
+    bool force = false;
 };
 
 void RunGeneric(const GlobalOptions &options, const RunOptions &opts, const CLI::App &command) {
+    if (!opts.snapshot.empty()) RequireOutputImage(opts.snapshot, opts.force, true);
     HostSession session = OpenSession(options, opts.scene);
     const ServerRow &row = RequireRow(session.module(), GenericClass, opts.server);
     // The scene as it stands at the frame, motion handlers included, as render and motion
@@ -22,23 +24,33 @@ void RunGeneric(const GlobalOptions &options, const RunOptions &opts, const CLI:
                                                   : ParseFrameNumber(opts.frame, "--frame");
     PanelHost &panels = session.host().panels();
     panels.script = ScriptActions(command);
+    const bool userScript = !panels.script.empty();
+    // A command's own frame control (the distance measurers' slider) starts at that frame.
+    if (!opts.frame.empty()) {
+        panels.script.insert(panels.script.begin(),
+                             {PanelAction::Kind::Set, "Frame", std::to_string(frame), true});
+    }
+    ToolFiles files(session);
     const std::int32_t status = session.RunCommand(row, frame);
+    files.ToolDone();
 
     // The panels the user saw, in the order they opened.
     json report;
     report["status"] = status;
     report["messages"] = MessagesJson(session.host());
+    report["files"] = files.Report(session.host());
     report["panels"] = json::array();
     for (const auto &panel : panels.panels) {
         if (!panel->opened) continue;
         if (!panel->scriptError.empty()) throw UsageError("panel script: " + panel->scriptError);
         report["panels"].push_back(PanelJson(session.host().scene, *panel));
     }
-    if (!panels.script.empty() && report["panels"].empty()) {
+    if (userScript && report["panels"].empty()) {
         throw UsageError(opts.server + " opened no panel to play the script on");
     }
+    WriteSnapshot(opts.snapshot, panels.LastOpened(), session.host().scene);
     std::cout << PrintedJson(report) << "\n";
-    RequireToolSuccess(opts.server, status, session.host());
+    RequireToolSuccess(opts.server, status, session.host(), &files);
 }
 }  // namespace
 
@@ -49,7 +61,10 @@ void AddRunCommand(CLI::App &app, const GlobalOptions &options) {
     command->add_option("scene", opts->scene, "Scene file (JSON); default: the empty scene");
     command->add_option("--server", opts->server, "LayoutGeneric server name")->required();
     command->add_option("--frame", opts->frame,
-                        "Evaluate the scene at this frame (default: the scene's first)");
+                        "Evaluate the scene at this frame, and start a command's Frame control "
+                        "there (default: the scene's first)");
     AddScriptOptions(*command, opts->script);
+    AddSnapshotOption(*command, opts->snapshot);
+    command->add_flag("--force", opts->force, ForceOutputHelp);
     command->callback([&options, opts, command] { RunGeneric(options, *opts, *command); });
 }

@@ -20,7 +20,7 @@ void RunShade(const GlobalOptions &options, const ShadeOptions &shade) {
     ServerUse use{shade.server, RecordsFromText(shade.records), SettingsFromText(shade.settings),
                   "--server " + shade.server};
     const std::uint32_t flags =
-        ShadeOnce(handler, session.RecordsWithSettings(HandlerClass::Shader, use), sample);
+        ShadeOnce(handler, ToolRecordsOf(session, HandlerClass::Shader, use), sample);
     std::cout << SampleToJson(sample, flags, session.host().scene) << "\n";
 }
 }  // namespace

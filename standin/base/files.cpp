@@ -100,3 +100,28 @@ std::string OutputProblem(const std::string &path) {
     if (access(path.c_str(), W_OK) != 0) return Reason(errno);
     return "";
 }
+
+std::string NonRegularOutput(const std::string &path) {
+    const std::string written = WrittenFile(path);
+    struct stat status {};
+    if (!written.empty() && stat(written.c_str(), &status) == 0 && !S_ISREG(status.st_mode) &&
+        !S_ISDIR(status.st_mode)) {
+        if (S_ISFIFO(status.st_mode)) return "it is a FIFO, not a regular file";
+        if (S_ISSOCK(status.st_mode)) return "it is a socket, not a regular file";
+        return "it is a device, not a regular file";
+    }
+    // The folder as the system resolves it, so that no link or ".." hides where it lies.
+    const std::string parent = FolderOf(written.empty() ? path : written);
+    std::unique_ptr<char, void (*)(void *)> folder(
+        realpath(parent.empty() ? "." : parent.c_str(), nullptr), std::free);
+    if (!folder) return "";
+    const std::string resolved = folder.get();
+    for (const char *system : {"/dev", "/proc", "/sys"}) {
+        const std::string root = system;
+        if (resolved == root || resolved.rfind(root + "/", 0) == 0) {
+            return "its folder " + root + " holds the system's " +
+                   (root == "/dev" ? "devices" : "process and kernel files") + ", not pictures";
+        }
+    }
+    return "";
+}

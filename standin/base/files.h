@@ -48,3 +48,10 @@ std::string WrittenFile(const std::string &path);
 // and take new files, and a file already there must not be read-only (even for root, as other
 // image tools refuse it too). A symbolic link is followed to the file it points to.
 std::string OutputProblem(const std::string &path);
+
+// Why writing that name would write something other than a plain file in a plain folder, or ""
+// when it would not: the file (a symbolic link followed) is a FIFO, a device or a socket, or
+// its folder lies among the system's devices or processes (/dev, /proc, /sys), where
+// /dev/stdout.png would become a file of its own. Such outputs are written only when the user
+// insists.
+std::string NonRegularOutput(const std::string &path);

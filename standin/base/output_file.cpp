@@ -45,6 +45,19 @@ OutputFile::OutputFile(const std::string &path) : path_(path), target_(WrittenFi
         throw FileError("cannot write " + path +
                         ": it is a symbolic link to a missing file or folder");
     }
+    // A FIFO or a device takes the bytes as they come: nothing is put in its place.
+    struct stat status {};
+    if (stat(target_.c_str(), &status) == 0 &&
+        (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))) {
+        const int descriptor = open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        stream_ = descriptor < 0 ? nullptr : fdopen(descriptor, "wb");
+        if (!stream_) {
+            const int error = errno;
+            if (descriptor >= 0) close(descriptor);
+            throw FileError("cannot write " + path + ": " + std::strerror(error));
+        }
+        return;
+    }
     // A new file of a name no one else has: mkstemp creates it with O_CREAT | O_EXCL, so a
     // file or link planted under that name is never written through.
     std::string name = target_ + ".part-XXXXXX";
@@ -66,13 +79,18 @@ OutputFile::OutputFile(const std::string &path) : path_(path), target_(WrittenFi
 OutputFile::~OutputFile() { Discard(); }
 
 bool OutputFile::Restart() {
-    return stream_ && std::fflush(stream_) == 0 && ftruncate(fileno(stream_), 0) == 0 &&
-           std::fseek(stream_, 0, SEEK_SET) == 0;
+    // Bytes handed to a FIFO or a device cannot be taken back.
+    return stream_ && !temporary_.empty() && std::fflush(stream_) == 0 &&
+           ftruncate(fileno(stream_), 0) == 0 && std::fseek(stream_, 0, SEEK_SET) == 0;
 }
 
 void OutputFile::Commit(bool written) {
     if (stream_) written = std::fclose(stream_) == 0 && written;
     stream_ = nullptr;
+    if (temporary_.empty()) {
+        if (!written) throw FileError("cannot write " + path_);
+        return;
+    }
     if (!written || !ReplaceFile(temporary_, target_)) {
         Discard();
         throw FileError("cannot write " + path_);

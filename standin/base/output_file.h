@@ -10,7 +10,8 @@ class OutputFile {
 public:
     // Creates the temporary file, a new one that no other file or link stands for, beside the
     // file that path names (a symbolic link is followed: the file it points to is written, as
-    // other image tools do). Throws FileError "cannot write PATH: reason".
+    // other image tools do). A FIFO or a device is written into directly instead, and nothing
+    // is put in its place. Throws FileError "cannot write PATH: reason".
     explicit OutputFile(const std::string &path);
     ~OutputFile();  // removes the temporary file unless it was put in place
     OutputFile(const OutputFile &) = delete;

@@ -63,14 +63,15 @@ Instance Handler::CreateRequired(const std::string &who) const {
     return instance;
 }
 
-void Handler::Load(Instance instance, const std::vector<std::string> &records) const {
+std::size_t Handler::Load(Instance instance, const std::vector<std::string> &records) const {
     // As the host does, load runs only for an instance that comes with stored records.
-    if (!instance || records.empty()) return;
+    if (!instance || records.empty()) return 0;
     RecordSource source(records);
     const SceneReader reader = source.reader();
     Common([&](const auto &r) {
         if (r.load) r.load(instance, &reader);
     });
+    return source.asked();
 }
 
 void Handler::Init(Instance instance) const {

@@ -72,7 +72,8 @@ public:
     Instance Create() const;
     // Create, or HostError "`who` could not create an instance".
     Instance CreateRequired(const std::string &who) const;
-    void Load(Instance instance, const std::vector<std::string> &records) const;
+    // Returns the records the tool asked for, those beyond the last one included.
+    std::size_t Load(Instance instance, const std::vector<std::string> &records) const;
     void Init(Instance instance) const;
     void NewTime(Instance instance, std::int32_t frame, double time) const;
     void Evaluate(Instance instance, ShadingSample &sample) const;

@@ -1,10 +1,14 @@
 #include "standin/module/records.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 std::int32_t RecordSource::Read(void *data, char *buffer, std::int32_t size) {
     auto *source = static_cast<RecordSource *>(data);
+    ++source->asked_;
     if (!buffer || size <= 0) return -1;
     buffer[0] = '\0';
     if (source->next_ >= source->records_.size()) return -1;
@@ -68,4 +72,46 @@ bool BytesFromText(const std::string &text, std::string &bytes, std::string &pro
     }
     bytes = std::move(out);
     return true;
+}
+
+namespace {
+// A record's fields: its words between blanks, tabs and line ends.
+std::vector<std::string> Fields(const std::string &record) {
+    std::vector<std::string> fields;
+    std::size_t at = 0;
+    while ((at = record.find_first_not_of(" \t\r\n", at)) != std::string::npos) {
+        const std::size_t end = record.find_first_of(" \t\r\n", at);
+        fields.push_back(record.substr(at, end - at));
+        at = end;
+    }
+    return fields;
+}
+
+// A field as the tools store a number: six significant digits; none for a word.
+std::optional<std::string> StoredNumber(const std::string &field) {
+    char *end = nullptr;
+    const double value = std::strtod(field.c_str(), &end);
+    if (end == field.c_str() || *end || !std::isfinite(value)) return std::nullopt;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", value == 0.0 ? 0.0 : value);
+    return std::string(text);
+}
+
+// Whether a field kept says what the field given said: the same number, or a word for a word
+// (a tool may spell a word its own way: a colour byte given as "#14" is kept as the byte).
+bool SameField(const std::string &given, const std::string &kept) {
+    const std::optional<std::string> a = StoredNumber(given), b = StoredNumber(kept);
+    return a && b ? *a == *b : !a && !b;
+}
+}  // namespace
+
+std::optional<std::size_t> FirstRecordNotKept(const std::vector<std::string> &given,
+                                              const std::vector<std::string> &kept) {
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        if (i >= kept.size()) return i;
+        const std::vector<std::string> a = Fields(given[i]), b = Fields(kept[i]);
+        const bool same = std::equal(a.begin(), a.end(), b.begin(), b.end(), SameField);
+        if (!same) return i;
+    }
+    return std::nullopt;
 }

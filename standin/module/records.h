@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,13 @@ public:
     // A reader whose read hands out the records in order; "" and -1 once none is left.
     SceneReader reader() { return {this, Read}; }
     std::size_t taken() const { return next_; }
+    // The reads asked for, those beyond the last record included.
+    std::size_t asked() const { return asked_; }
 
 private:
     static std::int32_t Read(void *data, char *buffer, std::int32_t size);
     std::vector<std::string> records_;
-    std::size_t next_ = 0;
+    std::size_t next_ = 0, asked_ = 0;
 };
 
 class RecordSink {
@@ -32,6 +35,13 @@ public:
 private:
     static void Write(void *data, const char *text, std::int32_t length);
 };
+
+// The first of the records given that the records a tool saved after loading them do not say
+// again: a different number of fields, a number that differs at the six significant digits
+// the tools store, a word where a number was or the other way round; a missing record counts.
+// None when they say the same.
+std::optional<std::size_t> FirstRecordNotKept(const std::vector<std::string> &given,
+                                              const std::vector<std::string> &kept);
 
 // Records (and any other text the module hands over) as text. A record is bytes; in a scene
 // file, on the command line and in what glimmerhost prints, each byte is written as the

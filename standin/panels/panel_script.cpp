@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "standin/panels/panels.h"
@@ -110,9 +111,20 @@ bool ParseValue(HostContext &host, ControlState &c, const std::string &text) {
     return false;
 }
 
+// The names of the scene's items of a kind, as an item list offers them.
+std::string ItemsHint(const Scene &scene, std::int32_t kind) {
+    static const char *const kinds[] = {"objects", "lights", "cameras"};
+    const char *what = kind >= 0 && kind < 3 ? kinds[kind] : "items";
+    std::vector<std::string> names;
+    for (const SceneItem &item : scene.Items(kind)) names.push_back(item.name);
+    if (names.empty()) return std::string(" (the scene has no ") + what + "; (none) clears it)";
+    return std::string(" (the scene's ") + what + ": " + Quoted(names) + "; (none) clears it)";
+}
+
 // What a control takes, for the message when a value does not fit.
-std::string ValuesHint(const ControlState &c) {
+std::string ValuesHint(const HostContext &host, const ControlState &c) {
     switch (c.kind) {
+        case ControlKind::ItemList: return ItemsHint(host.scene, c.desc.itemKind);
         case ControlKind::Float: return " (a finite number)";
         case ControlKind::Bool: return " (on or off: 1, 0, true, false, on, off, yes, no)";
         case ControlKind::Rgb: return " (R,G,B)";
@@ -130,11 +142,12 @@ bool PlayScript(HostContext &host, PanelState &panel, const std::vector<PanelAct
     const PanelId id = reinterpret_cast<PanelId>(&panel);
     for (const PanelAction &action : script) {
         if (action.kind == PanelAction::Kind::Cancel) return false;
+        if (action.ifPresent && !panel.Find(action.label)) continue;
         ControlState *c = panel.Find(action.label, &panel.scriptError);
         if (!c) return false;
         if (action.kind == PanelAction::Kind::Set && !ParseValue(host, *c, action.value)) {
             panel.scriptError = "\"" + action.value + "\" is not a value for the " + c->type +
-                                " \"" + c->label + "\"" + ValuesHint(*c);
+                                " \"" + c->label + "\"" + ValuesHint(host, *c);
             return false;
         }
         if (action.kind == PanelAction::Kind::Press && c->kind != ControlKind::Button &&
@@ -159,63 +172,150 @@ bool ParseSetAction(const std::string &text, PanelAction &action) {
 }
 
 std::string LooseLabel(const std::string &label) {
-    const std::size_t first = label.find_first_not_of(" \t");
-    std::string loose = first == std::string::npos ? "" : label.substr(first);
+    std::string loose = label;
     const auto trim = [&loose] {
-        while (!loose.empty() && (loose.back() == ' ' || loose.back() == '\t')) loose.pop_back();
+        const std::size_t first = loose.find_first_not_of(" \t");
+        const std::size_t last = loose.find_last_not_of(" \t");
+        loose = first == std::string::npos ? "" : loose.substr(first, last - first + 1);
     };
-    const auto drop = [&loose, &trim](const std::string &tail) {
-        trim();
-        if (loose.size() >= tail.size() &&
-            loose.compare(loose.size() - tail.size(), tail.size(), tail) == 0) {
-            loose.erase(loose.size() - tail.size());
-        }
-    };
-    drop(":");
-    drop("(%)");
+    // "Line frequency (pixels): " as "line frequency": the colon, then a unit in parentheses.
     trim();
+    if (!loose.empty() && loose.back() == ':') loose.pop_back();
+    trim();
+    const std::size_t open = loose.rfind('(');
+    if (open != std::string::npos && open > 0 && !loose.empty() && loose.back() == ')') {
+        loose.erase(open);
+        trim();
+    }
     for (char &c : loose) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return loose;
 }
 
-ControlState *PanelState::Find(const std::string &labelWithIndex, std::string *problem) {
-    std::string label = labelWithIndex;
-    std::size_t wanted = 1;
-    // "LABEL[N]" picks the N-th control of that label.
-    const std::size_t open = label.rfind('[');
-    if (open != std::string::npos && label.back() == ']' && open + 2 < label.size()) {
-        const std::string digits = label.substr(open + 1, label.size() - open - 2);
-        if (digits.find_first_not_of("0123456789") == std::string::npos && digits.size() < 6) {
-            wanted = std::stoul(digits);
-            label = label.substr(0, open);
-        }
+namespace {
+// A script's name for a control: its label, with "[N]" (from 1) picking one of a repeated
+// label; no index (0) when the name has none.
+struct LabelName {
+    std::string label;
+    std::size_t index = 0;
+};
+
+LabelName ParseLabelName(const std::string &text) {
+    const std::size_t open = text.rfind('[');
+    if (open == std::string::npos || text.back() != ']' || open + 2 >= text.size()) {
+        return {text, 0};
     }
+    const std::string digits = text.substr(open + 1, text.size() - open - 2);
+    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 5 ||
+        std::stoul(digits) == 0) {
+        return {text, 0};
+    }
+    return {text.substr(0, open), std::stoul(digits)};
+}
+
+// The panel's labels as a script names them, each once.
+std::vector<std::string> ScriptNames(const PanelState &panel) {
+    std::vector<std::string> names;
+    for (const auto &c : panel.controls) {
+        if (c->label.empty()) continue;
+        const std::string name = panel.ScriptName(*c);
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+    return names;
+}
+}  // namespace
+
+ControlState *PanelState::Find(const std::string &labelWithIndex, std::string *problem) {
+    const LabelName name = ParseLabelName(labelWithIndex);
     // The label exactly as shown, else loosely; a loose name must fit one label only.
     std::vector<ControlState *> exact, loose;
     std::vector<std::string> looseLabels;
-    const std::string looseWanted = LooseLabel(label);
+    const std::string looseWanted = LooseLabel(name.label);
     for (const auto &c : controls) {
-        if (c->label == label) exact.push_back(c.get());
+        if (c->label == name.label) exact.push_back(c.get());
         if (LooseLabel(c->label) != looseWanted) continue;
         loose.push_back(c.get());
         if (std::find(looseLabels.begin(), looseLabels.end(), c->label) == looseLabels.end())
             looseLabels.push_back(c->label);
     }
     const std::vector<ControlState *> &fits = exact.empty() ? loose : exact;
-    if (exact.empty() && looseLabels.size() > 1) {
-        if (problem) *problem = "\"" + label + "\" fits several controls: " + Quoted(looseLabels);
+    const auto fail = [problem](const std::string &why) -> ControlState * {
+        if (problem) *problem = why;
         return nullptr;
+    };
+    if (exact.empty() && looseLabels.size() > 1) {
+        return fail("\"" + name.label + "\" fits several controls: " + Quoted(looseLabels));
     }
-    if (wanted >= 1 && wanted <= fits.size()) return fits[wanted - 1];
-    if (problem) {
-        std::vector<std::string> labels;
-        for (const auto &c : controls) {
-            if (!c->label.empty() &&
-                std::find(labels.begin(), labels.end(), c->label) == labels.end())
-                labels.push_back(c->label);
+    // A repeated label needs its index: the first of several is no safer a guess than another.
+    if (name.index == 0 && fits.size() > 1) {
+        std::vector<std::string> indexed;
+        for (std::size_t i = 1; i <= fits.size(); ++i) {
+            indexed.push_back(fits.front()->label + "[" + std::to_string(i) + "]");
         }
-        *problem =
-            "the panel has no control \"" + labelWithIndex + "\"; its labels: " + Quoted(labels);
+        return fail("\"" + name.label + "\" names " + std::to_string(fits.size()) +
+                    " controls; say which: " + Quoted(indexed));
     }
-    return nullptr;
+    const std::size_t wanted = name.index == 0 ? 1 : name.index;
+    if (wanted <= fits.size()) return fits[wanted - 1];
+    return fail("the panel has no control \"" + labelWithIndex +
+                "\"; its labels: " + Quoted(ScriptNames(*this)));
+}
+
+std::string PanelState::ScriptName(const ControlState &control) const {
+    return ScriptName(control, control.label);
+}
+
+std::string PanelState::ScriptName(const ControlState &control, const std::string &label) const {
+    std::size_t count = 0, index = 0;
+    for (const auto &c : controls) {
+        if (c->label != control.label) continue;
+        ++count;
+        if (c.get() == &control) index = count;
+    }
+    return count > 1 ? label + "[" + std::to_string(index) + "]" : label;
+}
+
+std::string ControlValueText(const Scene &scene, const ControlState &c) {
+    switch (c.kind) {
+        case ControlKind::Float: {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.6g", c.number);
+            return text;
+        }
+        case ControlKind::Edit: return c.text;
+        case ControlKind::Rgb:
+            return std::to_string(c.rgb[0]) + "," + std::to_string(c.rgb[1]) + "," +
+                   std::to_string(c.rgb[2]);
+        case ControlKind::ItemList: {
+            const SceneItem *item =
+                c.integer ? scene.Find(static_cast<ItemId>(c.integer)) : nullptr;
+            return item ? item->name : "(none)";
+        }
+        case ControlKind::Popup:
+        case ControlKind::Choice:
+            if (c.integer >= 0 && static_cast<std::size_t>(c.integer) < c.choices.size()) {
+                return c.choices[static_cast<std::size_t>(c.integer)];
+            }
+            return std::to_string(c.integer);
+        case ControlKind::Bool: return c.integer ? "on" : "off";
+        case ControlKind::Button:
+        case ControlKind::Area:
+        case ControlKind::Text: return "";
+        default: return std::to_string(c.integer);
+    }
+}
+
+std::string SettingsText(const Scene &scene, const PanelState &panel) {
+    std::string text;
+    for (const auto &c : panel.controls) {
+        if (c->label.empty() || c->kind == ControlKind::Button || c->kind == ControlKind::Area ||
+            c->kind == ControlKind::Text) {
+            continue;
+        }
+        // "Phase:" shown as "Phase", which a script finds as well.
+        std::string label = c->label;
+        while (!label.empty() && (label.back() == ':' || label.back() == ' ')) label.pop_back();
+        text += (text.empty() ? "" : ", ") + panel.ScriptName(*c, label) + " = " +
+                ControlValueText(scene, *c);
+    }
+    return text;
 }

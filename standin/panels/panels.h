@@ -14,6 +14,7 @@
 #include "host/panels.h"
 
 class HostContext;
+class Scene;
 
 // One step of the user's part: set a control's value, press a button (or click an area),
 // or cancel. A label may end in "[N]" to pick its N-th control of that label (from 1).
@@ -21,9 +22,11 @@ struct PanelAction {
     enum class Kind { Set, Press, Cancel } kind = Kind::Set;
     std::string label;
     std::string value;
+    bool ifPresent = false;  // skipped on a panel without that control (the host's own steps)
 };
 
-// A label as a script may name it: lower case, no blanks at the ends, no trailing ":" or " (%)".
+// A label as a script may name it: lower case, no blanks at the ends, no trailing ":" and no
+// trailing unit in parentheses ("Line frequency (pixels): " as "line frequency").
 std::string LooseLabel(const std::string &label);
 
 // "LABEL=VALUE" as a Set action; false when there is no "=".
@@ -143,10 +146,14 @@ struct PanelState {
     std::vector<CanvasLine> lines;
     std::vector<CanvasText> texts;
 
-    // The control a script names: its label as shown, or the same ignoring case, blanks at
-    // the ends, a trailing ":" and a trailing " (%)". Null with the reason (the panel's labels,
-    // or the candidates when the name fits several) when none or several fit.
+    // The control a script names: its label as shown, or loosely (LooseLabel); a repeated
+    // label needs "[N]". Null with the reason when none or several fit: the panel's labels
+    // (a repeated one as LABEL[1], LABEL[2], ...), or the candidates.
     ControlState *Find(const std::string &labelWithIndex, std::string *problem = nullptr);
+    // The name a script gives the control: its label, with "[N]" when the label repeats.
+    std::string ScriptName(const ControlState &control) const;
+    // The same with another form of its label ("Phase" for "Phase:").
+    std::string ScriptName(const ControlState &control, const std::string &label) const;
     void PaintPixel(std::int32_t px, std::int32_t py, std::int32_t rgb);
 };
 
@@ -172,6 +179,12 @@ public:
 private:
     PanelServices withDrawing_{}, withoutDrawing_{};
 };
+
+// A control's value as a script sets it ("0.5", "On", an item's name, "(none)"); "" for a
+// button, an area or a text.
+std::string ControlValueText(const Scene &scene, const ControlState &control);
+// The panel's settings as "LABEL = VALUE, ...", its buttons, areas and texts left out.
+std::string SettingsText(const Scene &scene, const PanelState &panel);
 
 // Plays the script on an open panel: every step's change reaches the control's event callback,
 // then the panel's. False (with the reason in the panel's scriptError) when a step cannot be

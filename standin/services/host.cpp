@@ -22,7 +22,18 @@ void CopyOut(const std::string &text, char *buffer, std::int32_t size) {
     std::memcpy(buffer, text.data(), count);
     buffer[count] = '\0';
 }
+
+// A name the scene gives relative to its own folder, as the host gives it to tools: a whole
+// path, whatever the working folder.
+std::string FromSceneFolder(const Scene &scene, const std::string &name) {
+    if (name.empty() || name[0] == '/' || scene.path.empty()) return name;
+    return std::filesystem::absolute(FolderOf(scene.path) + name).lexically_normal().string();
+}
 }  // namespace
+
+std::string SceneFileForTools(const Scene &scene) {
+    return FromSceneFolder(scene, scene.settings.filename);
+}
 
 // "LW Item Info 2".
 struct HostServiceTables {
@@ -78,14 +89,21 @@ struct HostServiceTables {
     static std::int32_t Info(const char *a, const char *b) { return Message("info", a, b); }
     static std::int32_t Error(const char *a, const char *b) { return Message("error", a, b); }
 
-    static std::int32_t FileRequest(const char *title, char *, char *, char *fullName,
+    static std::int32_t FileRequest(const char *title, char *baseName, char *, char *fullName,
                                     std::int32_t length) {
         HostContext &host = CurrentHost();
-        host.fileRequestTitles.emplace_back(title ? title : "");
-        if (host.fileChoices.empty()) return 0;
-        CopyOut(host.fileChoices.front(), fullName, length);
-        host.fileChoices.erase(host.fileChoices.begin());
-        return 1;
+        FileRequestRecord request{title ? title : "", "", "", false};
+        if (baseName && length > 0) {
+            request.pattern.assign(baseName, strnlen(baseName, static_cast<std::size_t>(length)));
+        }
+        if (!host.fileChoices.empty()) {
+            request.answer = host.fileChoices.front();
+            request.answered = true;
+            host.fileChoices.erase(host.fileChoices.begin());
+            CopyOut(request.answer, fullName, length);
+        }
+        host.fileRequests.push_back(request);
+        return request.answered ? 1 : 0;
     }
 
     static void *FindMemory(const char *name) {
@@ -114,17 +132,10 @@ struct HostServiceTables {
     static SceneInfoRecord sceneInfo;
     static std::string sceneFilename;
 
-    // A name the scene gives relative to its own folder, as the host gives it to tools: a
-    // whole path, whatever the working folder.
-    static std::string FromSceneFolder(const Scene &scene, const std::string &name) {
-        if (name.empty() || name[0] == '/' || scene.path.empty()) return name;
-        return std::filesystem::absolute(FolderOf(scene.path) + name).lexically_normal().string();
-    }
-
     static SceneInfoRecord *SceneInfo() {
         const Scene &scene = CurrentHost().scene;
         const SceneSettings &s = scene.settings;
-        sceneFilename = s.filename.empty() ? "" : FromSceneFolder(scene, s.filename);
+        sceneFilename = SceneFileForTools(scene);
         sceneInfo = {sceneFilename.c_str(), s.firstFrame, s.lastFrame,
                      s.framesPerSecond,     s.width,      s.height};
         return &sceneInfo;

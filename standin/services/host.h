@@ -22,6 +22,15 @@ struct HostMessage {
     std::vector<std::string> lines;
 };
 
+// One "File Request" the module made: its title, the name pattern it offered, and the answer
+// unless it was cancelled. A pattern that starts with '<' asks for a file to read, as the
+// host's requesters take it; any other for a file the tool will write.
+struct FileRequestRecord {
+    std::string title, pattern, answer;
+    bool answered = false;
+    bool ForReading() const { return !pattern.empty() && pattern[0] == '<'; }
+};
+
 // The colour seen along a ray and the distance to the hit (negative: nothing hit).
 using RayTraceHook =
     std::function<double(const double start[3], const double direction[3], double color[3])>;
@@ -60,8 +69,8 @@ public:
 
     // "File Request" answers, taken in order; none left means the user cancelled.
     std::vector<std::string> fileChoices;
-    // Titles and buffers of the file requests made, for tests.
-    std::vector<std::string> fileRequestTitles;
+    // The file requests made, in order.
+    std::vector<FileRequestRecord> fileRequests;
 
     // "Global Render Memory": blocks by name, alive as long as the host.
     std::map<std::string, std::vector<unsigned char>> renderMemory;
@@ -81,6 +90,10 @@ private:
     std::string directoryAnswer_;
     HostContext *previous_;
 };
+
+// The scene's file name as the host gives it to tools ("LW Scene Info 2"): a whole path, taken
+// from the scene file's folder; "" when the scene names none.
+std::string SceneFileForTools(const Scene &scene);
 
 // The host that the global function and the sample functions answer for: the most recently
 // made HostContext that is still alive.

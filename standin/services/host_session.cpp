@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "standin/module/handler.h"
+#include "standin/module/records.h"
 #include "standin/scene/motion.h"
 
 HostSession::HostSession(LoadedModule module, Scene scene, std::int32_t activationVersion,
@@ -22,7 +23,7 @@ void HostSession::Begin(Scene scene, std::vector<std::string> fileChoices) {
     host_->motionAt = nullptr;
     host_->messages.clear();
     host_->fileChoices = std::move(fileChoices);
-    host_->fileRequestTitles.clear();
+    host_->fileRequests.clear();
     host_->panels().script.clear();
     host_->panels().panels.clear();
 }
@@ -87,9 +88,70 @@ HostSession::PanelOutcome HostSession::OpenPanel(const ServerRow &interfaceRow,
     return outcome;
 }
 
-std::vector<std::string> HostSession::RecordsWithSettings(HandlerClass handlerClass,
+HostSession::PanelOutcome HostSession::PlayPanel(const ServerRow &interfaceRow,
+                                                 const std::vector<std::string> &records,
+                                                 std::vector<PanelAction> script) {
+    PanelHost &panels = host_->panels();
+    std::vector<PanelAction> before = std::exchange(panels.script, std::move(script));
+    const bool quiet = std::exchange(host_->quietMessages, true);
+    struct Restore {
+        HostContext &host;
+        std::vector<PanelAction> &script;
+        bool quiet;
+        ~Restore() {
+            host.panels().script = std::move(script);
+            host.quietMessages = quiet;
+        }
+    } restore{*host_, before, quiet};
+    return OpenPanel(interfaceRow, records);
+}
+
+std::string HostSession::PartlyReadWarning(HandlerClass handlerClass, const ServerUse &use) {
+    const ServerRow *row = module_.Find(ClassName(handlerClass), use.server);
+    if (use.records.empty() || !row) return "";
+    // The records loaded into a new instance and saved back: what the tool kept of them.
+    const Handler handler(module_, *row, activationVersion_);
+    const OwnedInstance instance(handler, handler.Create());
+    if (!instance.get()) return "";
+    const std::size_t asked = handler.Load(instance.get(), use.records);
+    const std::vector<std::string> kept = handler.Save(instance.get());
+    std::string why;
+    if (asked > use.records.size()) {
+        why = "it reads " + std::to_string(asked) + " records, " +
+              std::to_string(use.records.size()) + " given";
+    } else if (const auto index = FirstRecordNotKept(use.records, kept)) {
+        why = "record " + std::to_string(*index + 1) + " \"" + BytesAsText(use.records[*index]) +
+              "\" became \"" + (*index < kept.size() ? BytesAsText(kept[*index]) : "") + "\"";
+    }
+    if (why.empty()) return "";
+
+    // The settings it took, as its panel shows them; else the records it keeps.
+    std::string took;
+    if (const ServerRow *panelRow =
+            module_.Find(InterfaceClassOf(ClassName(handlerClass)), use.server)) {
+        // A look at the panel, not the user's work: what it shows is not kept.
+        const std::size_t shown = host_->messages.size();
+        const PanelOutcome outcome =
+            PlayPanel(*panelRow, use.records, {{PanelAction::Kind::Cancel, "", ""}});
+        if (outcome.panel) took = SettingsText(host_->scene, *outcome.panel);
+        host_->messages.resize(shown);
+    }
+    if (took.empty()) {
+        for (const std::string &record : kept) {
+            took += (took.empty() ? "records \"" : ", \"") + BytesAsText(record) + "\"";
+        }
+        if (took.empty()) took = "no records (it stores none)";
+    }
+    // "--server X" names the tool already; a place in a scene file does not.
+    const std::string who =
+        use.where.find(use.server) == std::string::npos ? use.where + ": " + use.server : use.where;
+    return who + " read its records only partly (" + why + "); it took: " + took;
+}
+
+HostSession::ToolRecords HostSession::RecordsWithSettings(HandlerClass handlerClass,
                                                           const ServerUse &use) {
-    if (use.settings.empty()) return use.records;
+    ToolRecords result{use.records, PartlyReadWarning(handlerClass, use)};
+    if (use.settings.empty()) return result;
     const std::string where = use.where + ".settings";
     const ServerRow *interfaceRow =
         module_.Find(InterfaceClassOf(ClassName(handlerClass)), use.server);
@@ -102,32 +164,24 @@ std::vector<std::string> HostSession::RecordsWithSettings(HandlerClass handlerCl
     for (const auto &[label, value] : use.settings) {
         script.push_back({PanelAction::Kind::Set, label, value});
     }
-    PanelHost &panels = host_->panels();
-    std::vector<PanelAction> before = std::exchange(panels.script, script);
-    const bool quiet = std::exchange(host_->quietMessages, true);
-    struct Restore {
-        HostSession &session;
-        std::vector<PanelAction> &script;
-        bool quiet;
-        ~Restore() {
-            session.host_->panels().script = std::move(script);
-            session.host_->quietMessages = quiet;
-        }
-    } restore{*this, before, quiet};
-    const PanelOutcome outcome = OpenPanel(*interfaceRow, use.records);
+    const PanelOutcome outcome = PlayPanel(*interfaceRow, use.records, std::move(script));
     if (!outcome.panel) throw HostError(where + ": " + use.server + " opened no panel");
     if (!outcome.panel->scriptError.empty()) {
         throw HostError(where + ": " + outcome.panel->scriptError);
     }
     if (!outcome.records) throw HostError(where + ": " + use.server + "'s panel was not accepted");
-    return *outcome.records;
+    result.records = *outcome.records;
+    return result;
 }
 
-void HostSession::ApplySettings() {
+std::vector<std::string> HostSession::ApplySettings() {
     Scene &scene = host_->scene;
-    const auto apply = [this](HandlerClass handlerClass, ServerUse &use) {
-        use.records = RecordsWithSettings(handlerClass, use);
+    std::vector<std::string> warnings;
+    const auto apply = [this, &warnings](HandlerClass handlerClass, ServerUse &use) {
+        ToolRecords taken = RecordsWithSettings(handlerClass, use);
+        use.records = std::move(taken.records);
         use.settings.clear();  // the records hold them now
+        if (!taken.warning.empty()) warnings.push_back(std::move(taken.warning));
     };
     for (const std::int32_t kind : {ItemKindObject, ItemKindLight, ItemKindCamera}) {
         for (const SceneItem &each : scene.Items(kind)) {
@@ -142,6 +196,7 @@ void HostSession::ApplySettings() {
     for (ServerUse &use : scene.filters) apply(HandlerClass::ImageFilter, use);
     // The panels played for them are not the user's: the work starts with none.
     host_->panels().panels.clear();
+    return warnings;
 }
 
 std::int32_t HostSession::RunCommand(const ServerRow &row, std::int32_t frame) {

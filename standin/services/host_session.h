@@ -50,13 +50,21 @@ public:
     // Throws HostError when the handler cannot be activated or make an instance.
     PanelOutcome OpenPanel(const ServerRow &interfaceRow, const std::vector<std::string> &records);
 
+    // The records a tool takes, and a warning (or "") when it reads the records given only
+    // partly: a field it could not read, fewer records than it reads, text it leaves over.
+    // The warning names the tool's place and shows the settings it took.
+    struct ToolRecords {
+        std::vector<std::string> records;
+        std::string warning;
+    };
     // The records of a scene's tool (a server of handlerClass): its records, with its settings
     // then played on its panel as a user sets them before pressing OK. Throws HostError naming
     // the tool's place for a tool without a panel, or settings the panel refuses (an unknown
     // label, with the panel's labels; a value the control cannot hold).
-    std::vector<std::string> RecordsWithSettings(HandlerClass handlerClass, const ServerUse &use);
-    // Every tool of the host's scene that has settings takes the records they make.
-    void ApplySettings();
+    ToolRecords RecordsWithSettings(HandlerClass handlerClass, const ServerUse &use);
+    // Every tool of the host's scene that has settings takes the records they make. Returns the
+    // warnings for records the scene's tools read only partly.
+    std::vector<std::string> ApplySettings();
 
     // Runs the generic command of row to its end over the scene as it stands at frame, motion
     // handlers included; a tool that reads items at another time (the distance slider) sees
@@ -64,6 +72,12 @@ public:
     std::int32_t RunCommand(const ServerRow &row, std::int32_t frame);
 
 private:
+    // OpenPanel with the script given in place of the host's, nothing shown.
+    PanelOutcome PlayPanel(const ServerRow &interfaceRow, const std::vector<std::string> &records,
+                           std::vector<PanelAction> script);
+    // The warning of ToolRecords for the records use gives.
+    std::string PartlyReadWarning(HandlerClass handlerClass, const ServerUse &use);
+
     std::int32_t OfferedVersion() const { return activationVersion_ ? activationVersion_ : 3; }
 
     LoadedModule module_;

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "standin/io/image_input.h"
+
 namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -68,31 +70,44 @@ void ExpectUsageError(const Outcome &o, const std::string &fragment) {
 }
 }  // namespace
 
+// The frame by the panel's slider or by --frame, where the command evaluates the scene: the
+// readouts measure at that frame either way.
 TEST(RunCommand, DistancePanelPlayedByScript) {
-    const Outcome o =
-        Host({"run", "distance_scene.json", "--server", "Glimmerkit_ObjectDistance", "--set",
-              "First object:=A", "--set", "Second object:=B", "--set", "Frame =4"});
-    ASSERT_EQ(o.status, 0) << o.err;
-    const json report = json::parse(o.out);
-    EXPECT_EQ(report["status"], 0);
-    EXPECT_EQ(report["messages"], json::array());
-    ASSERT_EQ(report["panels"].size(), 1u);
-    const json &panel = report["panels"][0];
-    EXPECT_EQ(panel["title"], "Glimmerkit - Distance measurer");
-    // A at (7, 4, 0) at frame 4, B at the origin.
-    const std::vector<std::pair<std::string, json>> expected = {
-        {"First object:", "A"},
-        {"Second object:", "B"},
-        {"Frame ", 4},
-        {"Delta X (ob1 - ob2):", 7.0},
-        {"Delta Y (ob1 - ob2):", 4.0},
-        {"Delta Z (ob1 - ob2):", 0.0},
-        {"Absolute distance:", std::sqrt(65.0)}};
-    ASSERT_EQ(panel["controls"].size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(panel["controls"][i]["label"], expected[i].first);
-        EXPECT_EQ(panel["controls"][i]["value"], expected[i].second) << expected[i].first;
+    const fs::path snapshot = fs::temp_directory_path() / "glimmer_cli_distance.png";
+    fs::remove(snapshot);
+    const std::vector<std::vector<std::string>> frames = {
+        {"--set", "Frame =4"}, {"--frame", "4", "--snapshot", snapshot.string()}};
+    for (const std::vector<std::string> &frame : frames) {
+        std::vector<std::string> arguments = {
+            "run",   "distance_scene.json", "--server", "Glimmerkit_ObjectDistance",
+            "--set", "First object:=A",     "--set",    "Second object:=B"};
+        arguments.insert(arguments.end(), frame.begin(), frame.end());
+        const Outcome o = Host(arguments);
+        ASSERT_EQ(o.status, 0) << o.err;
+        const json report = json::parse(o.out);
+        EXPECT_EQ(report["status"], 0);
+        EXPECT_EQ(report["messages"], json::array());
+        ASSERT_EQ(report["panels"].size(), 1u);
+        const json &panel = report["panels"][0];
+        EXPECT_EQ(panel["title"], "Glimmerkit - Distance measurer");
+        // A at (7, 4, 0) at frame 4, B at the origin.
+        const std::vector<std::pair<std::string, json>> expected = {
+            {"First object:", "A"},
+            {"Second object:", "B"},
+            {"Frame ", 4},
+            {"Delta X (ob1 - ob2):", 7.0},
+            {"Delta Y (ob1 - ob2):", 4.0},
+            {"Delta Z (ob1 - ob2):", 0.0},
+            {"Absolute distance:", std::sqrt(65.0)}};
+        ASSERT_EQ(panel["controls"].size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(panel["controls"][i]["label"], expected[i].first);
+            EXPECT_EQ(panel["controls"][i]["value"], expected[i].second) << expected[i].first;
+        }
     }
+    // --snapshot draws the panel as run left it, as panel --snapshot does.
+    EXPECT_GT(ReadImage(snapshot.string()).width, 0);
+    fs::remove(snapshot);
 }
 
 TEST(RunCommand, FileRequestsTakeChooseAnswers) {
@@ -121,6 +136,91 @@ TEST(RunCommand, FileRequestsTakeChooseAnswers) {
     fs::remove_all(dir);
 }
 
+// What a tool did with files, as the host sees it: the files it wrote are named, and where it
+// wrote none the host says what it answered (status 3); a request for a file to read ("<",
+// the Lighter's Load) and a command that answers no request write nothing by right.
+TEST(RunCommand, FileToolsNameWhatTheyWroteAndFailWhenNothingWas) {
+    const fs::path dir = fs::temp_directory_path() / "glimmer_cli_files";
+    const std::string d = dir.string() + "/";
+    const std::string goodMotion = "LWMO\r\n1\r\n9\r\n0\r\n";
+    const std::string script = "Vista Script File\r\n\tCameraX\r\n\t1,\t2,\t3,\t4,\t5,\t6,\t\r\n";
+    const struct {
+        const char *what;
+        std::vector<std::string> arguments;
+        int status;
+        std::vector<std::string> written;  // in the report, on status 0
+        std::string says;                  // on standard error, on status 3
+    } cases[] = {
+        {"reader",
+         {"run", "--server", "Glimmerkit_VistaScriptRead", "--choose", d + "f.scr"},
+         0,
+         {d + "f.mot"},
+         ""},
+        {"reader given a picture",
+         {"run", "--server", "Glimmerkit_VistaScriptRead", "--choose", d + "f.png"},
+         3,
+         {},
+         "Glimmerkit_VistaScriptRead: the file request answered " + d +
+             "f.png; no file was written"},
+        {"Lighter saving",
+         {"panel", "--server", "Glimmerkit_Lighter", "--press", "Save", "--choose", d + "x.ltr"},
+         0,
+         {d + "x.ltr"},
+         ""},
+        {"Lighter saving into a missing folder",
+         {"panel", "--server", "Glimmerkit_Lighter", "--press", "Save", "--choose",
+          d + "none/x.ltr"},
+         3,
+         {},
+         "Glimmerkit_Lighter: the file request answered " + d + "none/x.ltr; no file was written"},
+        {"Lighter loading",
+         {"panel", "--server", "Glimmerkit_Lighter", "--press", "Load", "--choose", d + "f.scr"},
+         0,
+         {},
+         ""},
+        {"writer",
+         {"run", d + "saved.json", "--server", "Glimmerkit_VistaScriptWrite"},
+         0,
+         {d + "s.scr"},
+         ""},
+        {"writer of a scene without a file",
+         {"run", "--server", "Glimmerkit_VistaScriptWrite"},
+         3,
+         {},
+         "reported: Could not open file. (the scene names no \"file\" for the tool to "
+         "write beside)"},
+        {"writer beside a missing folder",
+         {"run", d + "lost.json", "--server", "Glimmerkit_VistaScriptWrite"},
+         3,
+         {},
+         "reported: Could not open file. (no file was written beside the scene's file " + d +
+             "none/s.lws)"},
+    };
+    for (const auto &c : cases) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::ofstream(dir / "f.scr", std::ios::binary) << script;
+        fs::copy_file(fs::path(GLIMMER_TEST_DATA) / "filter_grey.png", dir / "f.png");
+        std::ofstream(dir / "f.mot", std::ios::binary) << goodMotion;
+        std::ofstream(dir / "saved.json") << R"({"scene": {"file": "s.lws"}})";
+        std::ofstream(dir / "lost.json") << R"({"scene": {"file": "none/s.lws"}})";
+        if (c.status == 0) fs::remove(dir / "f.mot");
+        const Outcome o = Host(c.arguments);
+        EXPECT_EQ(o.status, c.status) << c.what << "\n" << o.err;
+        if (c.status == 0) {
+            EXPECT_EQ(json::parse(o.out)["files"]["written"], json(c.written)) << c.what;
+        } else {
+            EXPECT_NE(o.err.find(c.says), std::string::npos) << c.what << "\n" << o.err;
+            // The motion file beside the picture was left as it was.
+            std::ifstream motion(dir / "f.mot", std::ios::binary);
+            std::ostringstream bytes;
+            bytes << motion.rdbuf();
+            EXPECT_EQ(bytes.str(), goodMotion) << c.what;
+        }
+    }
+    fs::remove_all(dir);
+}
+
 TEST(RunCommand, BadInputGivesOneErrorLine) {
     ExpectUsageError(Host({"run", "--server", "Glimmerkit_Nothing"}), "Glimmerkit_Nothing");
     ExpectUsageError(Host({"run", "--server", "Glimmerkit_Fresnel"}),
@@ -128,9 +228,11 @@ TEST(RunCommand, BadInputGivesOneErrorLine) {
     ExpectUsageError(Host({"run", "distance_scene.json", "--server", "Glimmerkit_ObjectDistance",
                            "--set", "Third object:=A"}),
                      "Third object:");
+    // An item the scene does not have: the scene's items of that kind are listed.
     ExpectUsageError(Host({"run", "distance_scene.json", "--server", "Glimmerkit_ObjectDistance",
                            "--set", "First object:=Nobody"}),
-                     "Nobody");
+                     "\"Nobody\" is not a value for the LWListControl \"First object:\" (the "
+                     "scene's objects: \"A\", \"B\"; (none) clears it)");
     ExpectUsageError(Host({"run", "--server", "Glimmerkit_VistaScriptRead", "--press", "OK"}),
                      "no panel");
     ExpectUsageError(Host({"run", "missing.json", "--server", "Glimmerkit_AboutBox"}),

@@ -120,6 +120,11 @@ TEST(GlimmerhostCli, AServerOfAnotherKindIsNamedAsWhatItIs) {
         {{"shade", "--server", "Glimmerkit_VideoLines", "--sample", "{}"},
          "\"Glimmerkit_VideoLines\" is an image filter, not a shader: it belongs in the scene's "
          "\"filters\""},
+        // --class names the interface class a panel is in.
+        {{"panel", "--server", "Glimmerkit_Fresnel", "--class", "ShaderHandler"},
+         "--class \"ShaderHandler\": Glimmerkit_Fresnel's panel is in ShaderInterface"},
+        {{"panel", "--server", "Glimmerkit_Fresnel", "--class", "ImageFilterInterface"},
+         "--class \"ImageFilterInterface\": Glimmerkit_Fresnel's panel is in ShaderInterface"},
     };
     for (const auto &c : cases) {
         const CommandResult r = RunGlimmerhost(c.arguments);

@@ -88,6 +88,33 @@ TEST(RenderCli, PicturesAreOpaqueUnlessAlphaIsAskedFor) {
     }
 }
 
+// Filters named on render's command line take the place of the scene's, set as on filter: the
+// render with them is the render without them, filtered.
+TEST(RenderCli, FiltersOnTheCommandLineAsFilterTakesThem) {
+    const std::string scene = WriteScene("render_own_filters.json", LitBox);
+    const std::string plain = testing::TempDir() + "render_own_plain.png";
+    const std::string direct = testing::TempDir() + "render_own_direct.png";
+    const std::string after = testing::TempDir() + "render_own_after.png";
+    const std::vector<std::string> brighter = {"--server", "Glimmerkit_Brightness/Contrast",
+                                               "--set", "Constant brightness value=30"};
+    // The scene's own video lines are left out when a filter is named.
+    std::vector<std::string> render = {"render", scene, "-o", direct, "--frame", "0", "--quiet"};
+    render.insert(render.end(), brighter.begin(), brighter.end());
+    ASSERT_EQ(RunGlimmerhost(render).status, 0);
+    // The same scene without its filters.
+    const std::string withFilters = LitBox;
+    const std::string bare =
+        WriteScene("render_own_bare.json",
+                   withFilters.substr(0, withFilters.find(",\n    \"filters\"")) + "}");
+    ASSERT_EQ(RunGlimmerhost({"render", bare, "-o", plain, "--frame", "0", "--quiet"}).status, 0);
+    std::vector<std::string> filter = {"filter", plain, after, "--quiet"};
+    filter.insert(filter.end(), brighter.begin(), brighter.end());
+    ASSERT_EQ(RunGlimmerhost(filter).status, 0);
+    EXPECT_EQ(ReadImage(direct).pixels, ReadImage(after).pixels);
+    EXPECT_NE(ReadImage(direct).pixels, ReadImage(plain).pixels);
+    for (const std::string &path : {plain, direct, after}) std::remove(path.c_str());
+}
+
 TEST(RenderCli, BadScenesGiveOneErrorLineAndWriteNothing) {
     const std::string out = testing::TempDir() + "render_bad.png";
     const struct {

@@ -1,10 +1,15 @@
 // What a person writes in a script: global options anywhere, forgiving control labels, values
 // the controls can hold, render overrides for a preview.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "cli/cli_test.h"
 #include "standin/io/image_input.h"
@@ -32,11 +37,14 @@ TEST(ScriptCli, GlobalOptionsWorkAfterTheCommand) {
     EXPECT_EQ(r.status, 3) << r.err;  // the panel's own failure: the option took effect
     EXPECT_EQ(json::parse(r.out)["status"], 2);
 
-    // A file request answered by --choose given after the command.
+    // A file request answered by --choose given after the command: the script is missing, so
+    // nothing is written, which the host says.
     const std::string missing = testing::TempDir() + "no_such_script.scr";
     const CommandResult read =
         RunGlimmerhost({"run", "--server", "Glimmerkit_VistaScriptRead", "--choose", missing});
-    EXPECT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(read.status, 3) << read.err;
+    EXPECT_NE(read.err.find("answered " + missing + "; no file was written"), std::string::npos)
+        << read.err;
     EXPECT_EQ(RunGlimmerhost({"servers", "--module", GLIMMER_MODULE_FILE}).status, 0);
 }
 
@@ -76,18 +84,46 @@ TEST(ScriptCli, UnknownLabelListsThePanelsLabels) {
     EXPECT_NE(r.err.find("\"Bias (%):\""), std::string::npos) << r.err;
 }
 
-TEST(PanelLabels, AnAmbiguousLooseNameNamesTheCandidates) {
+// A script names a control by its label as shown, or loosely: case, blanks at the ends, a
+// trailing colon and a trailing unit in parentheses aside. A loose name fitting two labels, and
+// a repeated label without "[N]", are refused with the candidates.
+TEST(PanelLabels, LooseNamesAndRepeatedLabels) {
     PanelState panel;
-    for (const char *label : {"Width:", "width (%)", "Height:"}) {
+    for (const char *label :
+         {"Width:", "width (%)", "Line frequency (pixels): ", "Phase:", "Phase:", "Height:"}) {
         panel.controls.push_back(std::make_unique<ControlState>());
         panel.controls.back()->label = label;
     }
-    std::string problem;
-    EXPECT_EQ(panel.Find("width", &problem), nullptr);
-    EXPECT_NE(problem.find("fits several controls: \"Width:\", \"width (%)\""), std::string::npos)
-        << problem;
-    EXPECT_EQ(panel.Find("Width:"), panel.controls[0].get());  // the exact label wins
-    EXPECT_EQ(panel.Find(" height "), panel.controls[2].get());
+    const struct {
+        const char *name;
+        int control;       // index into the labels above, -1 for none
+        const char *says;  // part of the reason when none
+    } cases[] = {
+        {"Width:", 0, ""},  // the exact label wins over a loose fit
+        {" height ", 5, ""},
+        {"Line frequency", 2, ""},
+        {"LINE FREQUENCY (pixels)", 2, ""},
+        {"line frequency:", 2, ""},
+        {"Phase[2]", 4, ""},
+        {"Phase:[1]", 3, ""},
+        {"width", -1, "fits several controls: \"Width:\", \"width (%)\""},
+        {"Phase", -1, "\"Phase\" names 2 controls; say which: \"Phase:[1]\", \"Phase:[2]\""},
+        {"Phase[3]", -1,
+         "its labels: \"Width:\", \"width (%)\", \"Line frequency (pixels): \", "
+         "\"Phase:[1]\", \"Phase:[2]\", \"Height:\""},
+        {"Phase[0]", -1, "no control \"Phase[0]\""},
+        {"frequency", -1, "no control \"frequency\""},
+    };
+    for (const auto &c : cases) {
+        std::string problem;
+        const ControlState *found = panel.Find(c.name, &problem);
+        if (c.control >= 0) {
+            EXPECT_EQ(found, panel.controls[static_cast<std::size_t>(c.control)].get()) << c.name;
+        } else {
+            EXPECT_EQ(found, nullptr) << c.name;
+            EXPECT_NE(problem.find(c.says), std::string::npos) << c.name << ": " << problem;
+        }
+    }
 }
 
 TEST(ScriptCli, ValuesAControlCannotHoldAreRefused) {
@@ -162,4 +198,52 @@ TEST(ScriptCli, FilterHelpShowsAReadableUsageLine) {
     const CommandResult r = RunGlimmerhost({"filter", "--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("filter [SCENE] IN OUT"), std::string::npos) << r.out;
+}
+
+// An output that is no regular file in a plain folder (a FIFO, a device, a new file among the
+// system's devices) is written only with --force; with it, a FIFO takes the picture's bytes.
+TEST(ScriptCli, OutputsThatAreNoRegularFileNeedForce) {
+    const std::string fifo = testing::TempDir() + "glimmer_fifo.png";
+    std::remove(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string in = TestData("filter_rgba.png");
+    const std::string scene =
+        WriteScene("fifo_scene.json", R"({"scene": {"width": 4, "height": 3}})");
+    const struct {
+        std::vector<std::string> arguments;
+        const char *says;
+    } cases[] = {
+        {{"filter", in, fifo, "--server", "Glimmerkit_VideoLines"},
+         "it is a FIFO, not a regular file; --force writes it anyway"},
+        {{"render", scene, "-o", fifo}, "it is a FIFO"},
+        {{"panel", "--server", "Glimmerkit_Fresnel", "--snapshot", fifo}, "it is a FIFO"},
+        {{"run", "--server", "Glimmerkit_AboutBox", "--snapshot", fifo}, "it is a FIFO"},
+        {{"filter", in, "/dev/glimmer_test.png", "--server", "Glimmerkit_VideoLines"},
+         "its folder /dev holds the system's devices"},
+    };
+    for (const auto &c : cases) {
+        const CommandResult r = RunGlimmerhost(c.arguments);
+        EXPECT_EQ(r.status, 2) << c.arguments[0];
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(std::ifstream("/dev/glimmer_test.png").good());
+
+    // With --force the picture goes into the FIFO, which stays a FIFO.
+    std::string bytes;
+    std::thread reader([&] {
+        std::ifstream pipe(fifo, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(pipe), std::istreambuf_iterator<char>());
+    });
+    const CommandResult r =
+        RunGlimmerhost({"filter", in, fifo, "--server", "Glimmerkit_VideoLines", "--force"});
+    // Should the run have failed before opening it, the reader is let go.
+    const int unblock = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (unblock >= 0) close(unblock);
+    reader.join();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(bytes.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    struct stat status {};
+    ASSERT_EQ(stat(fifo.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    std::remove(fifo.c_str());
 }

@@ -137,16 +137,17 @@ TEST_F(LighterPanel, AcceptStoresEveryControlAndCancelNothing) {
               StatusOk);
     // The panel showed the instance, including the row order light1, light2, default.
     EXPECT_EQ(Control("Light 1 Tag:").text, "Key");
-    EXPECT_EQ(Control("Glossiness:").integer, 6);
+    EXPECT_EQ(Control("Glossiness:[1]").integer, 6);
     EXPECT_EQ(Control("Scale:[3]").number, 7.0);
     EXPECT_EQ(Control("Custom Ambient Color:").rgb[2], 30);
     EXPECT_EQ(Saved(), record);
 
-    ASSERT_EQ(Open({Set("Light 2 Tag:", "Fill light"), Set("Contrast:[2]", "12.5"),
-                    Set("Prevent over-brightness[3]", "5"), Set("Exclude: [3]", "Back Fill"),
-                    Set("Custom Specular Color:", "300,-1,65537"), Set("Ambient intensity:", "1e7"),
-                    Set("Use Custom Ambient Color", "0"), Set("Glossiness:[2]", "-3")}),
-              StatusOk);
+    ASSERT_EQ(
+        Open({Set("Light 2 Tag:", "Fill light"), Set("Contrast:[2]", "12.5"),
+              Set("Prevent over-brightness[3]", "5"), Set("Exclude: [3]", "Back Fill"),
+              Set("Custom Specular Color:[1]", "300,-1,65537"), Set("Ambient intensity:", "1e7"),
+              Set("Use Custom Ambient Color", "0"), Set("Glossiness:[2]", "-3")}),
+        StatusOk);
     // Check boxes keep their integer, colour channels their low 16 bits, glossiness wraps; the
     // default row's tag, specular and glossiness are never shown and stay.
     EXPECT_EQ(Saved(),
@@ -159,20 +160,24 @@ TEST_F(LighterPanel, SaveThenLoadReproducesTheRowsAndAmbient) {
     const std::string file = Path("lighter_round_trip.ltr");
     std::remove(file.c_str());
     host->fileChoices = {file, file};
-    ASSERT_EQ(Open({Set("Light 1 Tag:", "Key"), Set("Phase:", "45"), Set("Specular:[2]", "12.5"),
+    ASSERT_EQ(Open({Set("Light 1 Tag:", "Key"), Set("Phase:[1]", "45"), Set("Specular:[2]", "12.5"),
                     Set("Exclude: [3]", "Fill"), Set("Custom Ambient Color:", "1,2,3"),
                     Set("Preview Diffuse:", "50"), Press("Save"),
                     // Changed after saving, then loaded back from the file.
-                    Set("Light 1 Tag:", "Other"), Set("Phase:", "-1"), Set("Scale:[3]", "7"),
+                    Set("Light 1 Tag:", "Other"), Set("Phase:[1]", "-1"), Set("Scale:[3]", "7"),
                     Set("Ambient intensity:", "99"), Press("Load"), Cancel()}),
               StatusOk);
-    EXPECT_EQ(host->fileRequestTitles,
-              std::vector<std::string>(2, "Lighter configuration filename"));
+    // Save asks for a file to write (">"), Load for one to read ("<").
+    ASSERT_EQ(host->fileRequests.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(host->fileRequests[i].title, "Lighter configuration filename");
+        EXPECT_EQ(host->fileRequests[i].pattern, i == 0 ? ">*.ltr" : "<*.ltr");
+    }
     const std::string row2 = "0 0 100 0 12.5 64 0 0 255 255 255 \r\n\r\n";
     EXPECT_EQ(Bytes(file), "0 1 2 3 25 45 0 100 0 0 64 0 0 255 255 255 Key\r\n\r\n " + row2 +
                                " 0 0 100 0 0 64 0 0 255 255 255 \r\nFill\r\n");
     EXPECT_EQ(Control("Light 1 Tag:").text, "Key");
-    EXPECT_EQ(Control("Phase:").number, 45.0);
+    EXPECT_EQ(Control("Phase:[1]").number, 45.0);
     EXPECT_EQ(Control("Scale:[3]").number, 100.0);
     EXPECT_EQ(Control("Ambient intensity:").number, 25.0);
     EXPECT_EQ(Control("Exclude: [3]").text, "Fill");
@@ -217,8 +222,8 @@ TEST_F(LighterPanel, ConfigurationFilesWithLfLineEndsAndCancelledRequests) {
     host->fileChoices = {file};
     ASSERT_EQ(Open({Press("Load"), Press("Save"), Press("Load")}), StatusOk);  // two cancelled
     EXPECT_EQ(Control("Light 1 Tag:").text, "Key");
-    EXPECT_EQ(Control("Exclude: ").text, "Ex");
-    EXPECT_EQ(host->fileRequestTitles.size(), 3u);
+    EXPECT_EQ(Control("Exclude: [1]").text, "Ex");
+    EXPECT_EQ(host->fileRequests.size(), 3u);
 
     // A file that cannot be created: nothing written, nothing said.
     const std::string unwritable = Path("no_such_dir/out.ltr");

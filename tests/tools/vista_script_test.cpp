@@ -162,7 +162,9 @@ TEST_F(VistaScript, ReaderMapsKeysBack) {
               "0 0 0 0 0 0\r\n1 1 1 0 0 0 0 0\r\n"
               "1 3 2 -5 -6 -4\r\n1 1 1 1 0 0 0 0\r\n"
               "1.5 20 -3 28.6479 0 -14.3239\r\n1 1 1 2 0 0 0 0\r\n");
-    EXPECT_EQ(host->fileRequestTitles, (std::vector<std::string>{"Choose VistaPro motion script"}));
+    ASSERT_EQ(host->fileRequests.size(), 1u);
+    EXPECT_EQ(host->fileRequests[0].title, "Choose VistaPro motion script");
+    EXPECT_EQ(host->fileRequests[0].pattern, "*.scr");
     EXPECT_EQ(LastMessage(), (std::vector<std::string>{"Translation successful!  Output file:",
                                                        (dir / "flight.mot").string()}));
 }
@@ -175,7 +177,6 @@ TEST_F(VistaScript, ReaderKeyCountFollowsLinesThatCanBeRead) {
         const char *count;
     } cases[] = {
         {"header only", "Vista Script File\n\tCameraX,\t(delta)\n", "0"},
-        {"fewer than two line ends", "Vista Script File", "0"},
         {"LF line ends", "Vista Script File\n\tCameraX,\t(delta)\n" + key + key, "2"},
         {"last line without line end",
          "Vista Script File\n\tCameraX\n" + key + "\t7,\t8,\t9,\t1,\t2,\t3,\t", "1"},
@@ -199,6 +200,32 @@ TEST_F(VistaScript, ReaderKeyCountFollowsLinesThatCanBeRead) {
         const std::size_t lines =
             static_cast<std::size_t>(std::count(motion.begin(), motion.end(), '\n'));
         EXPECT_EQ(lines, 4 + 2 * static_cast<std::size_t>(c.count[0] - '0')) << c.what;
+    }
+}
+
+// A file that is no script (another first line than the format's, fewer than its two header
+// lines, data lines of which none can be read) is left alone as one that cannot be opened: no
+// motion file of no keys takes the place of a good one, and nothing is shown.
+TEST_F(VistaScript, ReaderLeavesAFileThatIsNoScriptAlone) {
+    const std::string good = "LWMO\r\n1\r\n9\r\n1\r\n1 3 2 -5 -6 -4\r\n1 1 1 0 0 0 0 0\r\n";
+    const struct {
+        const char *what;
+        std::string bytes;
+    } cases[] = {
+        {"fewer than two line ends", "Vista Script File"},
+        // A picture's signature ends in two line ends: as many as a script's header.
+        {"a picture's signature", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
+        {"another first line", "Flight\n\tCameraX\n\t1,\t2,\t3,\t4,\t5,\t6,\t\n"},
+        {"no data line that can be read", "Vista Script File\n\tCameraX\nthis is\nno flight\n"},
+    };
+    for (const auto &c : cases) {
+        WriteBytes(dir / "s.mot", good);
+        WriteBytes(dir / "s.png", c.bytes);
+        host->messages.clear();
+        host->fileChoices = {(dir / "s.png").string()};
+        EXPECT_EQ(Run("Glimmerkit_VistaScriptRead"), StatusOk) << c.what;
+        EXPECT_EQ(Bytes(dir / "s.mot"), good) << c.what;
+        EXPECT_TRUE(host->messages.empty()) << c.what;
     }
 }
 
