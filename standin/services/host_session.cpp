@@ -37,7 +37,8 @@ struct WorkState {
     RayTraceHook rayTrace;
     IlluminateHook illuminate;
     std::vector<HostMessage> messages;
-    std::vector<std::string> fileChoices, fileRequestTitles;
+    std::vector<std::string> fileChoices;
+    std::vector<FileRequestRecord> fileRequests;
     std::vector<PanelAction> script;
     std::vector<std::unique_ptr<PanelState>> panels;
 };
@@ -50,7 +51,7 @@ void Exchange(HostContext &host, WorkState &state) {
     std::swap(host.illuminate, state.illuminate);
     std::swap(host.messages, state.messages);
     std::swap(host.fileChoices, state.fileChoices);
-    std::swap(host.fileRequestTitles, state.fileRequestTitles);
+    std::swap(host.fileRequests, state.fileRequests);
     std::swap(host.panels().script, state.script);
     std::swap(host.panels().panels, state.panels);
 }

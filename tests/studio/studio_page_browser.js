@@ -3,7 +3,8 @@
 // undo and redo step through them, Save writes them and a reload shows what was saved; the
 // before/after toggle; a tool removed while its panel is open; a panel edited while a long
 // render runs; the page at 900 pixels; a command's live readouts and another's panel; the
-// page noticing that the server stopped. Exits 77 (skipped) when puppeteer-core or Chromium is missing or will not start.
+// page noticing that the server stopped. Exits 77 (skipped) when puppeteer-core or Chromium
+// is missing or will not start, 1 under CI=true.
 //   node studio_page_browser.js GLIMMERHOST FIXTURE_SCENE
 "use strict";
 const {startStudio} = require("./start_studio.js");
@@ -18,9 +19,10 @@ const FixtureRecord = "100 20 0 0 0 0 4 0 100";
 const TunedRecord = "60 20 0 0 0 0 4 0 100";
 const Glancing = 'input[aria-label="Glancing value (%):"]';
 
+// Under CI a missing tool is a failure, not a skip.
 function skip(why) {
   console.log(`SKIPPED: ${why}`);
-  process.exit(Skipped);
+  process.exit(process.env.CI === "true" ? 1 : Skipped);
 }
 
 let puppeteer;
@@ -275,7 +277,7 @@ async function main() {
                                         args: ["--no-sandbox", "--disable-gpu"]});
     } catch (error) {
       console.log(`SKIPPED: Chromium does not start: ${error.message.split("\n")[0]}`);
-      process.exitCode = Skipped;
+      process.exitCode = process.env.CI === "true" ? 1 : Skipped;
       return;
     }
     const page = await browser.newPage();
