@@ -6,11 +6,12 @@
 #include <csignal>
 
 ModuleThread::ModuleThread(HostSession &session) : session_(session) {
-    // The thread starts with every signal blocked: signals are for the program's own stop
-    // handling, never this thread's.
-    sigset_t all, before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &before);
+    // The thread starts with the stop signals blocked, as the server's threads do: the
+    // program's own stop handling takes them, never this thread.
+    sigset_t stops, before;
+    sigemptyset(&stops);
+    for (const int signal : {SIGINT, SIGTERM}) sigaddset(&stops, signal);
+    pthread_sigmask(SIG_BLOCK, &stops, &before);
     thread_ = std::thread([this] { Serve(); });
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
