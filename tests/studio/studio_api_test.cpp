@@ -1,6 +1,8 @@
 // glimmerhost studio's API, against the program serving a copy of a fixture scene on a free
-// port: the scene list, a tool's panel (open, OK, cancel, buttons), renders, saving, adding
-// and removing tools, and the requests it must refuse.
+// port: the scene list, a tool's panel (open, OK, cancel, buttons, its picture), renders (of
+// working records, without a tool, while panels and edits are answered, each stopped alone),
+// saving, adding, moving and removing tools with undo and redo, and the requests it must
+// refuse.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
