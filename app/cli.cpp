@@ -183,15 +183,14 @@ void SetUsage(CLI::App &command, const std::string &arguments) {
 }
 
 namespace {
-// The folders a tool of the session may write files in: those of the answers it may be given
-// and of the scene's file.
-std::vector<std::string> ToolFolders(const HostSession &session) {
+// The files a tool of the session may write are named like the answers it may be given or
+// like the scene's file (the VistaPro tools write NAME.mot and NAME.scr beside them).
+std::vector<std::string> ToolFileNames(const HostSession &session) {
     const HostContext &host = session.host();
-    std::vector<std::string> folders;
-    for (const std::string &answer : host.fileChoices) folders.push_back(FolderOf(answer));
+    std::vector<std::string> names = host.fileChoices;
     const std::string sceneFile = SceneFileForTools(host.scene);
-    if (!sceneFile.empty()) folders.push_back(FolderOf(sceneFile));
-    return folders;
+    if (!sceneFile.empty()) names.push_back(sceneFile);
+    return names;
 }
 
 // A file name as JSON: as it stands when it is UTF-8, else byte for byte as records print.
@@ -205,7 +204,7 @@ nlohmann::json FileNameJson(const std::string &name) {
 }
 }  // namespace
 
-ToolFiles::ToolFiles(const HostSession &session) : watch_(ToolFolders(session)) {}
+ToolFiles::ToolFiles(const HostSession &session) : watch_(ToolFileNames(session)) {}
 
 nlohmann::json ToolFiles::Report(const HostContext &host) const {
     nlohmann::json requests = nlohmann::json::array();

@@ -30,9 +30,10 @@ struct ToolFailure : std::runtime_error {
 };
 constexpr int ToolFailureStatus = 3;
 
-// The files a tool may write while a command runs, watched from before it runs: the folders
-// of the --choose answers and of the scene's file. Afterwards, the files it wrote, and what the
-// host can tell where the tool says nothing: a file request answered for writing (any but a
+// The files a tool may write while a command runs, watched from before it runs: those named
+// like the --choose answers or the scene's file, in their folders, whatever the extension.
+// Afterwards, the files it wrote, and what the host can tell where the tool says nothing: a file
+// request answered for writing (any but a
 // '<' request, which asks for a file to read) after which no file was written.
 class ToolFiles {
 public:

@@ -17,24 +17,35 @@ bool FolderWatch::Stamp::operator==(const Stamp &other) const {
            modified == other.modified && changed == other.changed;
 }
 
-FolderWatch::FolderWatch(const std::vector<std::string> &folders) {
-    for (const std::string &folder : folders) {
-        if (std::find(folders_.begin(), folders_.end(), folder) == folders_.end()) {
-            folders_.push_back(folder);
-        }
+namespace {
+// A file name without its extension: the part before its last dot, if it has one.
+std::string Stem(const std::string &name) {
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+}  // namespace
+
+FolderWatch::FolderWatch(const std::vector<std::string> &files) {
+    for (const std::string &file : files) {
+        const std::size_t slash = file.rfind('/');
+        const std::string folder = slash == std::string::npos ? "" : file.substr(0, slash + 1);
+        const std::string stem = Stem(file.substr(folder.size()));
+        std::vector<std::string> &stems = stems_[folder];
+        if (std::find(stems.begin(), stems.end(), stem) == stems.end()) stems.push_back(stem);
     }
-    before_ = Files(folders_);
+    before_ = Files();
 }
 
-std::map<std::string, FolderWatch::Stamp> FolderWatch::Files(
-    const std::vector<std::string> &folders) {
+std::map<std::string, FolderWatch::Stamp> FolderWatch::Files() const {
     std::map<std::string, Stamp> files;
-    for (const std::string &folder : folders) {
+    for (const auto &[folder, stems] : stems_) {
         const std::unique_ptr<DIR, int (*)(DIR *)> listing(
             opendir(folder.empty() ? "." : folder.c_str()), closedir);
         if (!listing) continue;
         while (const dirent *entry = readdir(listing.get())) {
-            const std::string path = folder + entry->d_name;
+            const std::string name = entry->d_name;
+            if (std::find(stems.begin(), stems.end(), Stem(name)) == stems.end()) continue;
+            const std::string path = folder + name;
             struct stat status {};
             if (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
             files[path] = {status.st_dev, status.st_ino, status.st_size,
@@ -46,7 +57,7 @@ std::map<std::string, FolderWatch::Stamp> FolderWatch::Files(
 
 std::vector<std::string> FolderWatch::Written() const {
     std::vector<std::string> written;
-    for (const auto &[path, stamp] : Files(folders_)) {
+    for (const auto &[path, stamp] : Files()) {
         const auto before = before_.find(path);
         if (before == before_.end() || !(before->second == stamp)) written.push_back(path);
     }

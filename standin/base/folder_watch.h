@@ -1,5 +1,7 @@
-// The regular files of some folders as they stand now, to tell afterwards which files a piece
-// of work wrote there: what a host can see of a tool that writes files itself.
+// The regular files named like some given files (the same folder and name, any extension) as
+// they stand now, to tell afterwards which of them a piece of work wrote: what a host can see
+// of a tool that writes files itself, without taking another program's files in the same
+// folder for the tool's.
 #pragma once
 
 #include <sys/types.h>
@@ -10,9 +12,10 @@
 
 class FolderWatch {
 public:
-    // Takes the state of each folder's files ("" for the working folder); a folder named twice
-    // is watched once, and one that cannot be listed holds no files.
-    explicit FolderWatch(const std::vector<std::string> &folders);
+    // Takes the state of the files named like each given one: "dir/f.scr" watches dir/f.scr,
+    // dir/f.mot and any other dir/f.EXT (a name without a folder is the working folder's). A
+    // folder that cannot be listed holds no files.
+    explicit FolderWatch(const std::vector<std::string> &files);
 
     // The files new or changed since, each as its folder's name and the file's ("dir/a.mot"),
     // in that order.
@@ -27,8 +30,9 @@ private:
         long long modified, changed;  // nanoseconds
         bool operator==(const Stamp &other) const;
     };
-    static std::map<std::string, Stamp> Files(const std::vector<std::string> &folders);
+    std::map<std::string, Stamp> Files() const;
 
-    std::vector<std::string> folders_;
+    // Folders ("" for the working one) with the names without extension watched in each.
+    std::map<std::string, std::vector<std::string>> stems_;
     std::map<std::string, Stamp> before_;
 };

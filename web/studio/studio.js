@@ -66,9 +66,13 @@ function showFailure(where, error) {
 }
 
 // The scene's items, each with the tools it has and one "+" menu for the tools it can take.
+// Lists asked for one after the other may come back in another order: the newest is drawn.
+let outlinesAsked = 0;
 async function loadOutline() {
-  state.outline = await api("/api/scene");
-  const outline = state.outline;
+  const asked = ++outlinesAsked;
+  const outline = await api("/api/scene");
+  if (asked !== outlinesAsked) return;
+  state.outline = outline;
   $("scene-file").textContent = outline.file;
   $("unsaved").hidden = !outline.unsaved;
   document.title = `${outline.unsaved ? "* " : ""}glimmerhost studio`;
