@@ -7,8 +7,8 @@
 #include <memory>
 
 namespace {
-long long Nanoseconds(const timespec &time) {
-    return static_cast<long long>(time.tv_sec) * 1000000000LL + time.tv_nsec;
+std::int64_t Nanoseconds(const timespec &time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1000000000LL + time.tv_nsec;
 }
 }  // namespace
 
@@ -42,12 +42,14 @@ std::map<std::string, FolderWatch::Stamp> FolderWatch::Files() const {
         const std::unique_ptr<DIR, int (*)(DIR *)> listing(
             opendir(folder.empty() ? "." : folder.c_str()), closedir);
         if (!listing) continue;
-        while (const dirent *entry = readdir(listing.get())) {
+        while (const dirent64 *entry = readdir64(listing.get())) {
             const std::string name = entry->d_name;
             if (std::find(stems.begin(), stems.end(), Stem(name)) == stems.end()) continue;
             const std::string path = folder + name;
-            struct stat status {};
-            if (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+            // The 64-bit calls: on a 32-bit system the plain ones fail on large inode numbers
+            // and directory offsets.
+            struct stat64 status {};
+            if (lstat64(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
             files[path] = {status.st_dev, status.st_ino, status.st_size,
                            Nanoseconds(status.st_mtim), Nanoseconds(status.st_ctim)};
         }

@@ -4,8 +4,7 @@
 // folder for the tool's.
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,10 +23,9 @@ public:
 private:
     // What changes when a file is written: its inode, size and times.
     struct Stamp {
-        dev_t device;
-        ino_t inode;
-        off_t size;
-        long long modified, changed;  // nanoseconds
+        std::uint64_t device, inode;
+        std::int64_t size;
+        std::int64_t modified, changed;  // nanoseconds
         bool operator==(const Stamp &other) const;
     };
     std::map<std::string, Stamp> Files() const;
