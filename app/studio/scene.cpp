@@ -95,21 +95,17 @@ Scene StudioScene::Trial(const std::string &place, const std::vector<std::string
     return trial;
 }
 
-bool StudioScene::Undo() {
-    if (undo_.empty()) return false;
-    redo_.push_back(Current());
-    Restore(std::move(undo_.back()));
-    undo_.pop_back();
+bool StudioScene::Step(std::vector<Version> &from, std::vector<Version> &to) {
+    if (from.empty()) return false;
+    to.push_back(Current());
+    Restore(std::move(from.back()));
+    from.pop_back();
     return true;
 }
 
-bool StudioScene::Redo() {
-    if (redo_.empty()) return false;
-    undo_.push_back(Current());
-    Restore(std::move(redo_.back()));
-    redo_.pop_back();
-    return true;
-}
+bool StudioScene::Undo() { return Step(undo_, redo_); }
+
+bool StudioScene::Redo() { return Step(redo_, undo_); }
 
 StudioScene::Located StudioScene::Locate(const std::string &stack, bool create) {
     static const std::regex pattern(

@@ -101,6 +101,8 @@ private:
     Version Current() const { return {scene_, document_, ids_, revision_}; }
     void Restore(Version version);
     void Remember(Version before);
+    // Goes back to the newest version of from, keeping the current one on to.
+    bool Step(std::vector<Version> &from, std::vector<Version> &to);
     // Makes a change whole or not at all, and remembers the scene from before it for undo.
     template <typename Edit>
     auto Change(Edit edit) -> decltype(edit());
