@@ -543,6 +543,7 @@ async function render() {
     const picture = await createImageBitmap(await response.blob());
     if (state.render !== job) return;  // a newer render has the canvas
     job.done = true;
+    $("stop").disabled = true;  // nothing left to stop, though the row fetch may still end
     const context = canvas.getContext("2d");
     context.clearRect(0, 0, width, height);
     context.drawImage(picture, 0, 0);
