@@ -5,11 +5,13 @@
 #include <iostream>
 
 #include "app/cli.h"
+#include "app/frame_guard.h"
 #include "standin/module/records.h"
 
 namespace {
 struct MotionOptions {
     std::string scene, frames;
+    bool force = false;
 };
 
 nlohmann::json Triple(const Vec3 &v) { return nlohmann::json::array({v[0], v[1], v[2]}); }
@@ -19,6 +21,7 @@ void RunMotion(const GlobalOptions &options, const MotionOptions &opts) {
     std::int32_t first = session.host().scene.settings.firstFrame;
     std::int32_t last = session.host().scene.settings.lastFrame;
     if (!opts.frames.empty()) ParseFrameRange(opts.frames, first, last);
+    RequireFrameCount(first, last, opts.frames, opts.force);
 
     SceneAnimation animation(session.module(), session.host(), options.activationVersion);
     for (std::int64_t frame = first; frame <= last; ++frame) {
@@ -48,5 +51,6 @@ void AddMotionCommand(CLI::App &app, const GlobalOptions &options) {
         "handlers, and replacement file names");
     command->add_option("scene", opts->scene, "Scene file (JSON)")->required();
     command->add_option("--frames", opts->frames, "Frames A-B (default: the scene's range)");
+    command->add_flag("--force", opts->force, "Print a range of more than 10000 frames");
     command->callback([&options, opts] { RunMotion(options, *opts); });
 }

@@ -5,14 +5,13 @@
 #include <regex>
 
 #include "app/cli.h"
+#include "app/frame_guard.h"
 #include "standin/frames/filter_stack.h"
 #include "standin/frames/progress_bar.h"
 #include "standin/io/image_output.h"
 #include "standin/render/renderer.h"
 
 namespace {
-// A render of more frames than this needs --force.
-constexpr std::int64_t MostFramesUnforced = 10000;
 
 struct RenderCommandOptions {
     std::string scene, output, frame, frames, size, camera;
@@ -72,13 +71,7 @@ void RunRender(const GlobalOptions &options, const RenderCommandOptions &opts,
     std::int32_t first = settings.firstFrame, last = settings.lastFrame;
     if (!opts.frame.empty()) first = last = ParseFrameNumber(opts.frame, "--frame");
     if (!opts.frames.empty()) ParseFrameRange(opts.frames, first, last);
-    // A typing slip in a range must not start millions of files without a word.
-    const std::int64_t count = std::int64_t(last) - first + 1;
-    if (count > MostFramesUnforced && !opts.force) {
-        throw UsageError("--frames " + opts.frames + ": " + std::to_string(count) +
-                         " frames; more than " + std::to_string(MostFramesUnforced) +
-                         " need --force");
-    }
+    const std::int64_t count = RequireFrameCount(first, last, opts.frames, opts.force);
     if (last > first && FramePath(opts.output, 0) == FramePath(opts.output, 1)) {
         throw UsageError("-o " + opts.output + ": several frames need %04d in the file name");
     }

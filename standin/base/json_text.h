@@ -11,5 +11,6 @@ struct JsonTextError : std::runtime_error {
 };
 
 // The JSON value of text; `//` and `/* */` comments are allowed when asked for. Throws
-// JsonTextError.
+// JsonTextError, also for a key given twice in one object ("objects[0]: \"name\" is given
+// twice").
 nlohmann::json ParseJsonText(const std::string &text, bool allowComments);

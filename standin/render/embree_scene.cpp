@@ -3,9 +3,19 @@
 #include "standin/render/embree_scene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "standin/module/handler.h"
+
+namespace {
+bool WithinReach(const CastRay &ray, float far) {
+    for (float v : ray) {
+        if (!(std::fabs(v) <= RayReach)) return false;
+    }
+    return !std::isnan(far);
+}
+}  // namespace
 
 RTCRayHit RayHitFor(const CastRay &ray, float far) {
     RTCRayHit rh{};
@@ -93,6 +103,7 @@ void EmbreeScene::Build(const std::vector<WorldGeometry> &objects) {
 }
 
 Hit EmbreeScene::Intersect(bool cameraRay, const CastRay &ray, float far) const {
+    if (!WithinReach(ray, far)) return Hit{};
     RTCIntersectContext context;
     rtcInitIntersectContext(&context);
     RTCRayHit rh = RayHitFor(ray, far);
@@ -108,6 +119,7 @@ Hit EmbreeScene::Intersect(bool cameraRay, const CastRay &ray, float far) const 
 }
 
 bool EmbreeScene::Occluded(const CastRay &ray, float far) const {
+    if (!WithinReach(ray, far)) return false;
     RTCIntersectContext context;
     rtcInitIntersectContext(&context);
     RTCRayHit rh = RayHitFor(ray, far);

@@ -18,6 +18,11 @@ using CastRay = std::array<float, 6>;
 // Rays start this far from their origin, so that a surface does not hit itself.
 inline constexpr float RayEpsilon = 1e-4f;
 
+// How far from the world's origin a ray may start: Embree takes no ray whose origin or
+// direction reaches about 1.8e18 on an axis (it stops the program). A ray from farther out, or
+// one that is not a number, meets nothing.
+inline constexpr double RayReach = 1e18;
+
 // An intersection's distance along the ray (-1 for none), its object and triangle, and the
 // triangle's barycentric coordinates there.
 struct Hit {
@@ -49,9 +54,10 @@ public:
     void Build(const std::vector<WorldGeometry> &objects);
     bool built() const { return scene_ != nullptr; }
 
-    // The nearest hit up to far: in everything for a camera ray, else in what rays see.
+    // The nearest hit up to far: in everything for a camera ray, else in what rays see. A ray
+    // beyond RayReach meets nothing.
     Hit Intersect(bool cameraRay, const CastRay &ray, float far) const;
-    // Whether something that rays see lies on the ray before far.
+    // Whether something that rays see lies on the ray before far; nothing, beyond RayReach.
     bool Occluded(const CastRay &ray, float far) const;
 
 private:

@@ -1,15 +1,13 @@
 #include "standin/render/mesh_sources.h"
 
-#include <assimp/postprocess.h>
-#include <assimp/scene.h>
 #include <sys/stat.h>
 
-#include <assimp/Importer.hpp>
+#include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <string>
 
 #include "standin/base/files.h"
+#include "standin/render/assimp_reader.h"
 #include "standin/scene/lwob_reader.h"
 
 namespace {
@@ -90,81 +88,6 @@ Mesh Disc(double radius) {
     return mesh;
 }
 
-std::vector<unsigned char> ReadBytes(const std::string &path) {
-    try {
-        const std::string bytes = ReadWholeFile(path);
-        return std::vector<unsigned char>(bytes.begin(), bytes.end());
-    } catch (const FileError &e) {
-        throw MeshError(std::string("object file ") + e.what());
-    }
-}
-
-SurfaceBase SurfaceFrom(const aiMaterial &material) {
-    SurfaceBase s;
-    aiString name;
-    if (material.Get(AI_MATKEY_NAME, name) == AI_SUCCESS) s.name = name.C_Str();
-    aiColor3D color;
-    if (material.Get(AI_MATKEY_COLOR_DIFFUSE, color) == AI_SUCCESS)
-        s.color = {color.r, color.g, color.b};
-    float value;
-    if (material.Get(AI_MATKEY_SHININESS, value) == AI_SUCCESS && value > 0) s.glossiness = value;
-    if (material.Get(AI_MATKEY_SHININESS_STRENGTH, value) == AI_SUCCESS) s.specular = value;
-    if (material.Get(AI_MATKEY_REFLECTIVITY, value) == AI_SUCCESS) s.mirror = value;
-    if (material.Get(AI_MATKEY_OPACITY, value) == AI_SUCCESS) s.transparency = 1.0 - value;
-    aiColor3D emissive;
-    if (material.Get(AI_MATKEY_COLOR_EMISSIVE, emissive) == AI_SUCCESS) {
-        s.luminosity = (emissive.r + emissive.g + emissive.b) / 3.0;
-    }
-    // Smoothing follows the file: a mesh that carries normals is shaded smooth (below).
-    s.smoothing = false;
-    return s;
-}
-
-// Every mesh of every node, with the nodes' transforms applied.
-void AddNode(const aiScene &scene, const aiNode &node, const aiMatrix4x4 &parent, Mesh &mesh) {
-    const aiMatrix4x4 transform = parent * node.mTransformation;
-    for (unsigned m = 0; m < node.mNumMeshes; ++m) {
-        const aiMesh &source = *scene.mMeshes[node.mMeshes[m]];
-        const std::uint32_t base = static_cast<std::uint32_t>(mesh.points.size());
-        for (unsigned v = 0; v < source.mNumVertices; ++v) {
-            const aiVector3D p = transform * source.mVertices[v];
-            mesh.points.push_back({p.x, p.y, p.z});
-        }
-        const std::uint32_t surface = source.mMaterialIndex;
-        // Formats that carry normals (or smoothing angles) give them; faces that must stay
-        // sharp then have points of their own, so averaging at shared points stays true.
-        if (source.HasNormals() && surface < mesh.surfaces.size())
-            mesh.surfaces[surface].smoothing = true;
-        for (unsigned f = 0; f < source.mNumFaces; ++f) {
-            const aiFace &face = source.mFaces[f];
-            std::vector<std::uint32_t> corners;
-            for (unsigned i = 0; i < face.mNumIndices; ++i)
-                corners.push_back(base + face.mIndices[i]);
-            AddPolygon(mesh, corners, surface);
-            ++mesh.polygonCount;
-        }
-    }
-    for (unsigned c = 0; c < node.mNumChildren; ++c)
-        AddNode(scene, *node.mChildren[c], transform, mesh);
-}
-
-Mesh ReadWithAssimp(const std::string &path) {
-    Assimp::Importer importer;
-    const aiScene *scene = importer.ReadFile(path, aiProcess_JoinIdenticalVertices);
-    if (!scene || !scene->mRootNode) {
-        throw MeshError(path + ": cannot read the object file: " + importer.GetErrorString());
-    }
-    Mesh mesh;
-    for (unsigned i = 0; i < scene->mNumMaterials; ++i)
-        mesh.surfaces.push_back(SurfaceFrom(*scene->mMaterials[i]));
-    AddNode(*scene, *scene->mRootNode, aiMatrix4x4(), mesh);
-    if (mesh.surfaces.empty()) mesh.surfaces.push_back(SurfaceBase{});
-    for (MeshTriangle &t : mesh.triangles) {
-        if (t.surface >= mesh.surfaces.size()) t.surface = 0;
-    }
-    mesh.ComputeNormals();
-    return mesh;
-}
 }  // namespace
 
 Mesh MakePrimitive(const std::string &type, double size) {
@@ -186,16 +109,34 @@ Mesh MakePrimitive(const std::string &type, double size) {
     return mesh;
 }
 
-Mesh LoadMeshFile(const std::string &path) {
-    const std::vector<unsigned char> bytes = ReadBytes(path);
-    if (IsLwob(bytes)) {
+Mesh ReadMeshBytes(const std::string &path, const std::string &bytes) {
+    const std::vector<unsigned char> start(bytes.begin(),
+                                           bytes.begin() + std::min<std::size_t>(bytes.size(), 12));
+    if (IsLwob(start)) {
         try {
-            return ReadLwob(bytes);
+            return ReadLwob(std::vector<unsigned char>(bytes.begin(), bytes.end()));
         } catch (const MeshError &e) {
             throw MeshError(path + ": " + e.what());
         }
     }
-    return ReadWithAssimp(path);
+    if (!IsAssimpFormat(path)) {
+        const std::string extension = LowerExtension(path);
+        throw MeshError(path + ": cannot read " +
+                        (extension.empty() ? "an object file without an extension"
+                                           : "\"." + extension + "\" object files") +
+                        " (object files are read as " + AssimpFormats() + ")");
+    }
+    return ReadWithAssimp(path, bytes);
+}
+
+Mesh LoadMeshFile(const std::string &path) {
+    std::string bytes;
+    try {
+        bytes = ReadWholeFile(path);
+    } catch (const FileError &e) {
+        throw MeshError(std::string("object file ") + e.what());
+    }
+    return ReadMeshBytes(path, bytes);
 }
 
 Mesh MeshCache::Load(const std::string &path) {

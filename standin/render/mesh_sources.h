@@ -13,9 +13,12 @@
 // Throws MeshError for an unknown type.
 Mesh MakePrimitive(const std::string &type, double size);
 
-// An object file: the older format through our own reader, anything else through Assimp.
-// Throws MeshError naming the file and the problem.
+// An object file: the older format through our own reader, the formats AssimpFormats() lists
+// through Assimp, any other refused. Throws MeshError naming the file and the problem.
 Mesh LoadMeshFile(const std::string &path);
+
+// The same for a file whose bytes are read already.
+Mesh ReadMeshBytes(const std::string &path, const std::string &bytes);
 
 // Object files read once and kept while they stay as they were (the same size and time of
 // change): a session that renders the same scene again and again reads each file once.

@@ -19,6 +19,13 @@ void ApplySettings(SurfaceBase &base, const SurfaceSettings &s) {
     if (s.smoothing) base.smoothing = *s.smoothing;
 }
 
+// The object's mesh file's place in the scene file, for messages:
+// "scene.json: objects[2].mesh.file: ".
+std::string MeshFilePlace(const Scene &scene, const SceneItem &item) {
+    const std::string file = scene.path.empty() ? "" : scene.path + ": ";
+    return file + "objects[" + std::to_string((item.id & 0xFFFFFF) - 1) + "].mesh.file: ";
+}
+
 bool HasHandlers(const Scene &scene) {
     for (std::int32_t kind : {ItemKindObject, ItemKindLight, ItemKindCamera}) {
         for (const SceneItem &item : scene.Items(kind)) {
@@ -118,7 +125,11 @@ void RenderObjects::LoadObject(const SceneItem &item) {
     RenderObject object{&item, {}, {}, 0, {}, {}};
     Mesh mesh;
     if (!item.meshFile.empty()) {
-        mesh = LoadMesh(item.meshFile);
+        try {
+            mesh = LoadMesh(item.meshFile);
+        } catch (const MeshError &e) {
+            throw MeshError(MeshFilePlace(host_.scene, item) + e.what());
+        }
     } else if (!item.primitive.empty()) {
         mesh = MakePrimitive(item.primitive, item.primitiveSize);
     }

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <string>
 
 #include "standin/base/vector_math.h"
 #include "standin/render/embree_scene.h"
@@ -116,6 +118,25 @@ struct Renderer::State {
         origin = host.scene.WorldPosition(camera, time);
         const Vec3 tip = host.scene.PointToWorld(camera, Unit(local), time);
         direction = Unit(Sub(tip, origin));
+    }
+
+    // A camera farther out than rays reach would see nothing: an error naming where it is.
+    void RequireCameraInReach(std::int32_t frame) const {
+        Vec3 origin, direction;
+        CameraRay(0, 0, origin, direction);
+        if (std::all_of(origin.begin(), origin.end(),
+                        [](double v) { return std::fabs(v) <= RayReach; })) {
+            return;
+        }
+        const auto &cameras = host.scene.Items(ItemKindCamera);
+        const SceneItem *chosen = options.camera ? host.scene.Find(options.camera) : nullptr;
+        const std::string name = chosen ? chosen->name : cameras.front().name;
+        char where[128];
+        std::snprintf(where, sizeof where, "[%g, %g, %g]", origin[0], origin[1], origin[2]);
+        const std::string file = host.scene.path.empty() ? "" : host.scene.path + ": ";
+        throw SceneError(file + "camera \"" + name + "\" is at " + where + " at frame " +
+                         std::to_string(frame) + ", farther from the origin than rays reach (" +
+                         "1e+18 on each axis)");
     }
 
     // The nearest surface on a ray: the camera sees everything, every further ray skips
@@ -336,6 +357,12 @@ struct Renderer::State {
     }
 };
 
+std::uint8_t PixelByte(double value) {
+    if (!(value > 0.0)) return 0;
+    if (value >= 1.0) return 255;
+    return static_cast<std::uint8_t>(value * 255.0 + 0.5);
+}
+
 Renderer::Renderer(const LoadedModule &module, HostContext &host, RenderOptions options)
     : state_(std::make_unique<State>(module, host, options)) {
     State &s = *state_;
@@ -372,6 +399,7 @@ Frame Renderer::RenderFrame(std::int32_t frameNumber) {
     s.objects.Animate(frameNumber);
     s.objects.NewTime(frameNumber, s.time);
     s.BuildScene();
+    s.RequireCameraInReach(frameNumber);
 
     // Every pixel: N x N camera rays, their colours and coverage averaged.
     Frame frame(settings.width, settings.height);
@@ -395,12 +423,8 @@ Frame Renderer::RenderFrame(std::int32_t frameNumber) {
                 }
             }
             std::uint8_t *pixel = frame.At(x, y);
-            for (int c = 0; c < 3; ++c) {
-                const double v = std::clamp(sum[c] / (n * n), 0.0, 1.0);
-                pixel[c] = static_cast<std::uint8_t>(v * 255.0 + 0.5);
-            }
-            pixel[3] =
-                static_cast<std::uint8_t>(std::clamp(coverage / (n * n), 0.0, 1.0) * 255.0 + 0.5);
+            for (int c = 0; c < 3; ++c) pixel[c] = PixelByte(sum[c] / (n * n));
+            pixel[3] = PixelByte(coverage / (n * n));
         }
         if (onRow) onRow(frame, y + 1);
     }

@@ -33,6 +33,10 @@ struct RenderStats {
     std::uint64_t Total() const { return cameraRays + shadowRays + secondaryRays; }
 };
 
+// A colour channel or coverage (0 ... 1) as a pixel's byte, rounded; what lies outside is
+// clamped, and what is not a number (a shader's 0 / 0) becomes 0.
+std::uint8_t PixelByte(double value);
+
 class Renderer {
 public:
     // Loads every mesh and activates, creates, loads and initialises every surface shader.
@@ -43,6 +47,7 @@ public:
     Renderer &operator=(const Renderer &) = delete;
 
     // Renders one frame (newTime for every shader first); image filters are not run here.
+    // Throws SceneError when the camera lies beyond RayReach.
     Frame RenderFrame(std::int32_t frame);
 
     const RenderStats &stats() const;

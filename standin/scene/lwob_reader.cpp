@@ -1,7 +1,9 @@
 #include "standin/scene/lwob_reader.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 // Big-endian reads within [begin, end); every read is checked against the end.
@@ -28,10 +30,12 @@ public:
         p_ += 4;
         return v;
     }
+    // A float, refused when it is not a finite number: nothing downstream has a use for one.
     float F4(const char *what) {
         const std::uint32_t bits = U4(what);
         float v;
         std::memcpy(&v, &bits, sizeof v);
+        if (!std::isfinite(v)) throw MeshError(std::string(what) + " is not a finite number");
         return v;
     }
     std::string Id(const char *what) {
@@ -62,6 +66,28 @@ private:
     const unsigned char *end_;
 };
 
+// The mesh's surfaces by name, found through a hash so that many names cost little.
+class SurfaceNames {
+public:
+    explicit SurfaceNames(Mesh &mesh) : mesh_(mesh) {}
+
+    // The index of the surface of that name, appended with default values when missing.
+    std::uint32_t Index(const std::string &name) {
+        const auto found = index_.find(name);
+        if (found != index_.end()) return found->second;
+        SurfaceBase surface;
+        surface.name = name;
+        mesh_.surfaces.push_back(surface);
+        const auto index = static_cast<std::uint32_t>(mesh_.surfaces.size() - 1);
+        index_.emplace(name, index);
+        return index;
+    }
+
+private:
+    Mesh &mesh_;
+    std::unordered_map<std::string, std::uint32_t> index_;
+};
+
 void ReadPoints(ChunkReader chunk, Mesh &mesh) {
     if (chunk.left() % 12 != 0) throw MeshError("PNTS chunk is not a whole number of points");
     while (!chunk.done()) {
@@ -70,8 +96,8 @@ void ReadPoints(ChunkReader chunk, Mesh &mesh) {
     }
 }
 
-void ReadSurfaceNames(ChunkReader chunk, Mesh &mesh) {
-    while (!chunk.done()) mesh.SurfaceIndex(chunk.Name("surface name"));
+void ReadSurfaceNames(ChunkReader chunk, SurfaceNames &names) {
+    while (!chunk.done()) names.Index(chunk.Name("surface name"));
 }
 
 // Polygons: a corner count, the corners, a 1-based surface; a negative surface announces
@@ -101,8 +127,8 @@ void ReadPolygons(ChunkReader chunk, Mesh &mesh, std::vector<std::int32_t> &surf
 
 double Percent(std::uint16_t value) { return value / 256.0; }
 
-void ReadSurface(ChunkReader chunk, Mesh &mesh) {
-    SurfaceBase &s = mesh.surfaces[mesh.SurfaceIndex(chunk.Name("surface name"))];
+void ReadSurface(ChunkReader chunk, Mesh &mesh, SurfaceNames &names) {
+    SurfaceBase &s = mesh.surfaces[names.Index(chunk.Name("surface name"))];
     while (chunk.left() >= 6) {
         const std::string id = chunk.Id("surface field");
         const std::uint16_t size = chunk.U2("surface field");
@@ -159,6 +185,7 @@ Mesh ReadLwob(const std::vector<unsigned char> &bytes) {
     form.Skip(4);  // LWOB
 
     Mesh mesh;
+    SurfaceNames names(mesh);
     std::vector<std::int32_t> surfaceRefs;
     while (!form.done()) {
         const std::string id = form.Id("chunk header");
@@ -167,11 +194,11 @@ Mesh ReadLwob(const std::vector<unsigned char> &bytes) {
         if (id == "PNTS")
             ReadPoints(chunk, mesh);
         else if (id == "SRFS")
-            ReadSurfaceNames(chunk, mesh);
+            ReadSurfaceNames(chunk, names);
         else if (id == "POLS")
             ReadPolygons(chunk, mesh, surfaceRefs);
         else if (id == "SURF")
-            ReadSurface(chunk, mesh);
+            ReadSurface(chunk, mesh, names);
         // Unknown chunks are skipped.
         if (size & 1) form.Skip(1);
     }

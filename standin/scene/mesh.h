@@ -44,9 +44,9 @@ struct Mesh {
 
     // Computes cornerNormals from the geometry and each surface's smoothing flag.
     void ComputeNormals();
-    // The index of the surface of that name, appended with default values when missing.
-    std::uint32_t SurfaceIndex(const std::string &name);
 };
 
-// Adds a polygon as a fan of triangles (its corners in order); fewer than 3 corners add none.
+// Adds a polygon as triangles cut by ear clipping, which keeps a concave polygon's shape, in
+// time near-linear in its corners; each triangle runs the polygon's way. Fewer than 3 corners
+// add none.
 void AddPolygon(Mesh &mesh, const std::vector<std::uint32_t> &corners, std::uint32_t surface);

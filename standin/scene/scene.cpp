@@ -3,10 +3,10 @@
 #include "standin/scene/scene.h"
 
 #include <cmath>
+#include <map>
+#include <vector>
 
 namespace {
-constexpr int MaximumParentDepth = 64;
-
 ItemId MakeId(std::int32_t kind, std::size_t index) {
     return (static_cast<ItemId>(kind + 1) << 24) | static_cast<ItemId>(index + 1);
 }
@@ -56,16 +56,23 @@ void Scene::ResolveParents() {
             item.parent = parent->id;
         }
     }
-    // A parent chain must end.
+    // A parent chain must end: each chain is walked once, its items marked as they are met,
+    // so that a chain of any length costs its length and a cycle is met again while walked.
+    enum class Walk { NotYet, Walking, Ends };
+    std::map<ItemId, Walk> walked;
     for (auto *list : {&objects_, &lights_, &cameras_}) {
         for (const SceneItem &item : *list) {
-            const SceneItem *each = &item;
-            for (int depth = 0; each->parent != 0; ++depth) {
-                if (depth > MaximumParentDepth) {
+            std::vector<ItemId> chain;
+            for (const SceneItem *each = &item; each; each = Find(each->parent)) {
+                Walk &state = walked[each->id];
+                if (state == Walk::Ends) break;
+                if (state == Walk::Walking)
                     throw SceneError("\"" + item.name + "\": parents form a cycle");
-                }
-                each = Find(each->parent);
+                state = Walk::Walking;
+                chain.push_back(each->id);
+                if (each->parent == 0) break;
             }
+            for (ItemId id : chain) walked[id] = Walk::Ends;
         }
     }
 }
@@ -124,27 +131,27 @@ MotionKey Scene::OwnMotion(const SceneItem &item, double time) const {
     return key;
 }
 
-Vec3 Scene::RotateToWorld(const SceneItem &item, const Vec3 &local, double time, int depth) const {
-    Vec3 v = RotateHpb(local, OwnMotion(item, time).rotation);
-    const SceneItem *parent = item.parent ? Find(item.parent) : nullptr;
-    if (parent && depth < MaximumParentDepth) return RotateToWorld(*parent, v, time, depth + 1);
+Vec3 Scene::RotateToWorld(const SceneItem &item, const Vec3 &local, double time) const {
+    Vec3 v = local;
+    for (const SceneItem *each = &item; each; each = Find(each->parent))
+        v = RotateHpb(v, OwnMotion(*each, time).rotation);
     return v;
 }
 
-Vec3 Scene::ToWorld(const SceneItem &item, const Vec3 &local, double time, int depth) const {
-    const SceneItem *parent = item.parent ? Find(item.parent) : nullptr;
-    if (!parent || depth >= MaximumParentDepth) return local;
-    // The parent's scale and rotation carry the child's offset, then its position.
-    const MotionKey own = OwnMotion(*parent, time);
-    const Vec3 scaled{local[0] * own.scale[0], local[1] * own.scale[1], local[2] * own.scale[2]};
-    const Vec3 turned = RotateHpb(scaled, own.rotation);
-    const Vec3 placed{turned[0] + own.position[0], turned[1] + own.position[1],
-                      turned[2] + own.position[2]};
-    return ToWorld(*parent, placed, time, depth + 1);
+Vec3 Scene::ToWorld(const SceneItem &item, const Vec3 &local, double time) const {
+    Vec3 v = local;
+    for (const SceneItem *parent = Find(item.parent); parent; parent = Find(parent->parent)) {
+        // The parent's scale and rotation carry the child's offset, then its position.
+        const MotionKey own = OwnMotion(*parent, time);
+        const Vec3 scaled{v[0] * own.scale[0], v[1] * own.scale[1], v[2] * own.scale[2]};
+        const Vec3 turned = RotateHpb(scaled, own.rotation);
+        v = {turned[0] + own.position[0], turned[1] + own.position[1], turned[2] + own.position[2]};
+    }
+    return v;
 }
 
 Vec3 Scene::WorldPosition(const SceneItem &item, double time) const {
-    return ToWorld(item, OwnMotion(item, time).position, time, 0);
+    return ToWorld(item, OwnMotion(item, time).position, time);
 }
 
 Vec3 Scene::PointToWorld(const SceneItem &item, const Vec3 &local, double time) const {
@@ -154,12 +161,12 @@ Vec3 Scene::PointToWorld(const SceneItem &item, const Vec3 &local, double time) 
     return ToWorld(
         item,
         {turned[0] + own.position[0], turned[1] + own.position[1], turned[2] + own.position[2]},
-        time, 0);
+        time);
 }
 
 Vec3 Scene::NormalToWorld(const SceneItem &item, const Vec3 &local, double time) const {
     Vec3 n = local;
-    for (const SceneItem *each = &item; each; each = each->parent ? Find(each->parent) : nullptr) {
+    for (const SceneItem *each = &item; each; each = Find(each->parent)) {
         const MotionKey own = OwnMotion(*each, time);
         for (int i = 0; i < 3; ++i) n[i] = own.scale[i] != 0.0 ? n[i] / own.scale[i] : 0.0;
         n = RotateHpb(n, own.rotation);
@@ -170,7 +177,7 @@ Vec3 Scene::NormalToWorld(const SceneItem &item, const Vec3 &local, double time)
 }
 
 Vec3 Scene::WorldForward(const SceneItem &item, double time) const {
-    return RotateToWorld(item, {0, 0, 1}, time, 0);
+    return RotateToWorld(item, {0, 0, 1}, time);
 }
 
 Vec3 Scene::Parameter(ItemId id, std::int32_t code, double time) const {

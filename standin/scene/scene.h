@@ -141,8 +141,10 @@ public:
     Vec3 Parameter(ItemId id, std::int32_t code, double time) const;
 
 private:
-    Vec3 ToWorld(const SceneItem &item, const Vec3 &local, double time, int depth) const;
-    Vec3 RotateToWorld(const SceneItem &item, const Vec3 &local, double time, int depth) const;
+    // A point of the item's parent's frame, carried through every parent into the world.
+    Vec3 ToWorld(const SceneItem &item, const Vec3 &local, double time) const;
+    // A direction of the item's own frame, turned by it and every parent.
+    Vec3 RotateToWorld(const SceneItem &item, const Vec3 &local, double time) const;
 
     std::vector<SceneItem> objects_, lights_, cameras_;
 };

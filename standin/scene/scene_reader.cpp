@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "standin/base/files.h"
@@ -21,6 +22,15 @@ double Number(const json &value, const std::string &where) {
     if (!value.is_number()) Fail(where, "expected a number");
     const double number = value.get<double>();
     if (!std::isfinite(number)) Fail(where, "expected a finite number");
+    return number;
+}
+
+// A light's value, which the host hands on in single precision: a larger one would become
+// infinite there, and its light not a number.
+double LightNumber(const json &value, const std::string &where) {
+    const double number = Number(value, where);
+    if (std::fabs(number) > std::numeric_limits<float>::max())
+        Fail(where, "must lie within single precision (±3.40282e+38)");
     return number;
 }
 
@@ -287,7 +297,7 @@ SceneItem ReadItem(const json &value, std::int32_t kind, const std::string &wher
         if (value.contains("type")) item.lightType = ReadLightType(value["type"], where + ".type");
         if (value.contains("color")) item.color = Vector(value["color"], where + ".color");
         if (value.contains("intensity")) {
-            item.intensity = Number(value["intensity"], where + ".intensity");
+            item.intensity = LightNumber(value["intensity"], where + ".intensity");
         }
         if (value.contains("flags")) {
             item.flags = static_cast<std::uint32_t>(Integer(value["flags"], where + ".flags"));

@@ -56,6 +56,13 @@ TEST_F(ErrorLines, NameTheFileAndThePlaceAndWriteNothing) {
     const std::string shaderFilter =
         Scene("shader_filter.json", R"({"filters": [{"server": "Glimmerkit_Fresnel"}]})");
     const std::string plain = Scene("plain.json", R"({"scene": {"width": 8, "height": 8}})");
+    const std::string missingMesh = Scene("missing_mesh.json", R"({"objects": [{"name": "A"},
+        {"name": "M", "mesh": {"file": "none.obj"}}]})");
+    const std::string twice = Scene("twice.json", R"({"scene": {"width": 8, "width": 9}})");
+    const std::string wide =
+        Scene("wide.json", R"({"scene": {"firstFrame": -2147483648, "lastFrame": 2147483647}})");
+    const std::string far = Scene("far.json", R"({"scene": {"width": 8, "height": 8},
+        "cameras": [{"name": "C", "position": [2e18, 0, 0]}]})");
     const std::string image = TestData("filter_rgba.png");
     const std::string dangling = folder + "/dangling.png";  // a link to a file not there
     ASSERT_EQ(symlink((folder + "/nothing.png").c_str(), dangling.c_str()), 0);
@@ -79,6 +86,13 @@ TEST_F(ErrorLines, NameTheFileAndThePlaceAndWriteNothing) {
          nope + ": objects[0].surfaces[0].shaders[0].server: unknown shader \"Nope\""},
         {{"render", surface, "-o", output},
          "object \"M\" has no surface \"Top\" (its surfaces: \"Default\")"},
+        {{"render", missingMesh, "-o", output},
+         missingMesh + ": objects[1].mesh.file: object file " + folder + "/none.obj"},
+        {{"render", twice, "-o", output}, twice + ": scene: \"width\" is given twice"},
+        // A camera beyond what rays reach.
+        {{"render", far, "-o", output},
+         far + ": camera \"C\" is at [2e+18, 0, 0] at frame 0, farther from the origin than "
+               "rays reach"},
         {{"render", shaderFilter, "-o", output},
          "filters[0].server: \"Glimmerkit_Fresnel\" is a shader, not an image filter: it "
          "belongs in a surface's \"shaders\""},
@@ -97,6 +111,12 @@ TEST_F(ErrorLines, NameTheFileAndThePlaceAndWriteNothing) {
          "output \"" + folder + "/no/p.png\": cannot be written: No such file or directory"},
         {{"render", plain, "-o", folder + "/f%04d.png", "--frames", "0-100000000"},
          "--frames 0-100000000: 100000001 frames; more than 10000 need --force"},
+        // The scene's own range, named as the scene's, by each command that goes through it.
+        {{"render", wide, "-o", folder + "/f%04d.png"},
+         "the scene's frames -2147483648 to 2147483647: 4294967296 frames; more than 10000 "
+         "need --force"},
+        {{"motion", wide}, "the scene's frames -2147483648 to 2147483647: 4294967296 frames"},
+        {{"motion", plain, "--frames", "1-10001"}, "--frames 1-10001: 10001 frames"},
         {{"render", plain, "-o", dangling},
          "output \"" + dangling +
              "\": cannot be written: it is a symbolic link to a missing file or folder"},

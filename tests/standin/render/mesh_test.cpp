@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -167,6 +168,9 @@ TEST(LwobReader, RefusesDamagedFiles) {
         {Form(Bytes().Chunk("PNTS", Square()).Chunk("POLS", Bytes().U2(3).U2(0).U2(1).U2(2).U2(4))),
          "missing surface"},
         {Form(Bytes().Chunk("SRFS", Bytes().Id("ABCD"))), "unterminated"},
+        {Form(Bytes().Chunk("PNTS", Bytes().F4(0).F4(INFINITY).F4(0))), "not a finite number"},
+        {Form(Bytes().Chunk("SURF", Bytes().Name("S").Id("VDIF").U2(4).F4(NAN))),
+         "VDIF is not a finite number"},
     };
     for (const auto &c : cases) {
         try {
@@ -176,6 +180,20 @@ TEST(LwobReader, RefusesDamagedFiles) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
     }
+}
+
+// Surface names are one surface each however often the file names them, in first-named order.
+TEST(LwobReader, SurfaceNamesNamedAgainAreTheSameSurface) {
+    Bytes chunks;
+    chunks.Chunk("PNTS", Square())
+        .Chunk("SRFS", Bytes().Name("A").Name("B").Name("A"))
+        .Chunk("SURF", Bytes().Name("B").Id("DIFF").U2(2).U2(64))
+        .Chunk("POLS", Bytes().U2(3).U2(0).U2(1).U2(2).U2(2));
+    const Mesh mesh = ReadLwob(Form(chunks));
+    ASSERT_EQ(mesh.surfaces.size(), 2u);
+    EXPECT_EQ(mesh.surfaces[1].name, "B");
+    EXPECT_EQ(mesh.surfaces[1].diffuse, 0.25);  // 64 / 256
+    EXPECT_EQ(mesh.triangles[0].surface, 1u);
 }
 
 TEST(MeshFiles, RealObjectFilesOfBothFormats) {
@@ -261,4 +279,163 @@ TEST(MeshPolygons, ConcavePolygonsKeepTheirShape) {
         total += area;
     }
     EXPECT_DOUBLE_EQ(total, 3.0);
+}
+
+namespace {
+// A PLY file whose one face names point 99999 of three.
+const char PlyFaceIndex[] =
+    "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+    "property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n"
+    "0 0 0\n1 0 0\n0 1 0\n3 0 1 99999\n";
+const char PlyHeaderEnds[] = "ply\nformat ascii 1.0\nelement";
+const char OffFaceIndex[] = "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 7\n";
+const char SmdCut[] = "version 1\nnodes\n0 \"";
+const char DaeFaceIndex[] =
+    R"(<?xml version="1.0"?><COLLADA version="1.4.1"><library_geometries><geometry id="g">)"
+    R"(<mesh><source id="p"><float_array id="a" count="3">0 0 0</float_array></source>)"
+    R"(<vertices id="v"><input semantic="POSITION" source="#p"/></vertices><triangles )"
+    R"(count="1"><input semantic="VERTEX" source="#v" offset="0"/><p>0 5 9</p></triangles>)"
+    R"(</mesh></geometry></library_geometries></COLLADA>)";
+
+// A glTF file of one triangle whose points are in the buffer named.
+std::string Gltf(const std::string &bufferUri) {
+    return R"({"asset": {"version": "2.0"}, "buffers": [{"byteLength": 36, "uri": ")" + bufferUri +
+           R"("}], "bufferViews": [{"buffer": 0, "byteLength": 36}],
+        "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3",
+                       "max": [1, 1, 0], "min": [0, 0, 0]}],
+        "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],
+        "nodes": [{"mesh": 0}], "scenes": [{"nodes": [0]}], "scene": 0})";
+}
+
+void WriteFile(const std::string &path, const std::string &bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+}  // namespace
+
+// Files of formats the host does not read are refused by name; their bytes named as a format
+// it reads reach no other format's importer; damaged files of a format it reads are refused.
+// Each error is one line naming the file (these files once crashed or hung Assimp).
+TEST(MeshFiles, DamagedOrUnacceptedFilesAreRefusedNamingTheFile) {
+    TempFolder folder("mesh_refused_");
+    const std::string accepted = "(object files are read as .lwo, .obj, .gltf, .glb)";
+    const struct {
+        const char *name;
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {"index.ply", PlyFaceIndex, "cannot read \".ply\" object files " + accepted},
+        {"header.ply", PlyHeaderEnds, "cannot read \".ply\" object files"},
+        {"index.off", OffFaceIndex, "cannot read \".off\" object files"},
+        {"cut.smd", SmdCut, "cannot read \".smd\" object files"},
+        {"index.dae", DaeFaceIndex, "cannot read \".dae\" object files"},
+        {"mesh", "v 0 0 0\n", "cannot read an object file without an extension"},
+        {"ply.obj", PlyFaceIndex, "cannot read the object file"},
+        {"header.obj", PlyHeaderEnds, "cannot read the object file"},
+        {"off.obj", OffFaceIndex, "cannot read the object file"},
+        {"smd.gltf", SmdCut, "cannot read the object file"},
+        {"dae.obj", DaeFaceIndex, "cannot read the object file"},
+        {"index.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 99999\n", "cannot read the object file"},
+        {"accessor.gltf", R"({"asset": {"version": "2.0"}, "meshes": [{"primitives": [
+            {"attributes": {"POSITION": 5}}]}], "nodes": [{"mesh": 0}],
+            "scenes": [{"nodes": [0]}]})",
+         "cannot read the object file"},
+    };
+    for (const auto &c : cases) {
+        const std::string path = folder.File(c.name);
+        WriteFile(path, c.bytes);
+        try {
+            LoadMeshFile(path);
+            ADD_FAILURE() << "accepted " << c.name;
+        } catch (const MeshError &e) {
+            const std::string what = e.what();
+            EXPECT_EQ(what.rfind(path + ": ", 0), 0u) << what;
+            EXPECT_NE(what.find(c.message), std::string::npos) << what;
+            EXPECT_EQ(what.find('\n'), std::string::npos) << what;
+        }
+    }
+}
+
+// The files an object file names (materials, buffers) are read as the object file is: a
+// material file's surfaces arrive, and a name that is no regular file stops the load.
+TEST(MeshFiles, FilesAnObjectNamesAreReadLikeIt) {
+    TempFolder folder("mesh_named_");
+    WriteFile(folder.File("red.mtl"), "newmtl Red\nKd 1 0 0\n");
+    const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl Red\nf 1 2 3\n";
+    WriteFile(folder.File("red.obj"), "mtllib red.mtl\n" + triangle);
+    const Mesh red = LoadMeshFile(folder.File("red.obj"));
+    ASSERT_EQ(red.triangles.size(), 1u);
+    const SurfaceBase &surface = red.surfaces[red.triangles[0].surface];
+    EXPECT_EQ(surface.name, "Red");
+    EXPECT_EQ(surface.color, (std::array<double, 3>{1, 0, 0}));
+
+    const float points[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    WriteFile(folder.File("tri.bin"), std::string(reinterpret_cast<const char *>(points), 36));
+    WriteFile(folder.File("tri.gltf"), Gltf("tri.bin"));
+    EXPECT_EQ(LoadMeshFile(folder.File("tri.gltf")).triangles.size(), 1u);
+
+    // A folder where a file belongs: the reader's refusal stops the load.
+    std::filesystem::create_directory(folder.File("folder.mtl"));
+    std::filesystem::create_directory(folder.File("folder.bin"));
+    WriteFile(folder.File("folder.obj"), "mtllib folder.mtl\n" + triangle);
+    WriteFile(folder.File("folder.gltf"), Gltf("folder.bin"));
+    for (const char *name : {"folder.obj", "folder.gltf"}) {
+        try {
+            LoadMeshFile(folder.File(name));
+            ADD_FAILURE() << "accepted " << name;
+        } catch (const MeshError &e) {
+            EXPECT_NE(std::string(e.what()).find("Is a directory"), std::string::npos) << e.what();
+        }
+    }
+}
+
+// A small polygon is cut as it always was: the first ear in the corners' order, again and
+// again. For a convex pentagon every corner is an ear, so 0 goes first (with 4 and 1), then 1
+// (with 4 and 2), and the last three remain.
+TEST(MeshPolygons, SmallPolygonsKeepTheirTriangles) {
+    Mesh mesh;
+    for (auto p : std::vector<Vec3f>{{0, 0, 0}, {2, 0, 0}, {3, 2, 0}, {1, 3, 0}, {-1, 2, 0}})
+        mesh.points.push_back(p);
+    AddPolygon(mesh, {0, 1, 2, 3, 4}, 7);
+    ASSERT_EQ(mesh.triangles.size(), 3u);
+    const std::uint32_t expected[3][3] = {{4, 0, 1}, {4, 1, 2}, {2, 3, 4}};
+    for (int t = 0; t < 3; ++t) {
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(mesh.triangles[t].v[c], expected[t][c]) << t;
+        EXPECT_EQ(mesh.triangles[t].surface, 7u);
+    }
+}
+
+// Large polygons, convex and concave (a star, every other corner reflex), either way round:
+// n - 2 triangles, each turning the polygon's way, that together cover its area exactly.
+TEST(MeshPolygons, LargePolygonsAreCutIntoTrianglesCoveringThem) {
+    const int n = 2000;
+    for (bool star : {false, true}) {
+        for (bool clockwise : {false, true}) {
+            Mesh mesh;
+            std::vector<std::uint32_t> corners;
+            for (int i = 0; i < n; ++i) {
+                const double angle = 2 * Pi * i / n * (clockwise ? -1 : 1);
+                const double radius = star && i % 2 ? 50.0 : 100.0;
+                mesh.points.push_back({static_cast<float>(radius * std::cos(angle)),
+                                       static_cast<float>(radius * std::sin(angle)), 0.0f});
+                corners.push_back(static_cast<std::uint32_t>(i));
+            }
+            // The polygon's area by the shoelace formula, and the triangles' signed areas.
+            const auto cross = [&mesh](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+                const Vec3f &p = mesh.points[a], &q = mesh.points[b], &r = mesh.points[c];
+                return (double(q[0]) - p[0]) * (double(r[1]) - p[1]) -
+                       (double(q[1]) - p[1]) * (double(r[0]) - p[0]);
+            };
+            double area = 0;
+            for (int i = 1; i + 1 < n; ++i) area += cross(0, i, i + 1) / 2;
+            AddPolygon(mesh, corners, 0);
+            ASSERT_EQ(mesh.triangles.size(), std::size_t(n - 2)) << star << clockwise;
+            double covered = 0;
+            for (const MeshTriangle &t : mesh.triangles) {
+                const double signedArea = cross(t.v[0], t.v[1], t.v[2]) / 2;
+                EXPECT_GT(signedArea * (clockwise ? -1 : 1), 0);
+                covered += signedArea;
+            }
+            EXPECT_NEAR(covered, area, std::fabs(area) * 1e-9) << star << clockwise;
+        }
+    }
 }

@@ -199,3 +199,38 @@ TEST_F(Render, AlphaIsCoverageOnceASurfaceLetsSomethingThrough) {
     EXPECT_EQ(opaque.At(70, 50)[3], 255);
     EXPECT_EQ(opaque.At(0, 0)[3], 255);
 }
+
+// A value becomes its rounded byte (v × 255 + 0.5, cut); what lies outside 0 ... 1 is clamped,
+// and what is not a number is 0, never a conversion that the language leaves undefined.
+TEST(PixelBytes, RoundClampAndNeverConvertWhatIsNoNumber) {
+    const struct {
+        double value;
+        int byte;
+    } cases[] = {{0.0, 0},  {0.5, 128},   {1.0, 255}, {0.2, 51},  // 51 + 0.5, cut
+                 {-0.5, 0}, {1e300, 255}, {NAN, 0},   {-NAN, 0}, {INFINITY, 255}, {-INFINITY, 0}};
+    for (const auto &c : cases) EXPECT_EQ(PixelByte(c.value), c.byte) << c.value;
+}
+
+// A camera beyond what rays reach, on its own or through its parent, is an error naming where
+// it is, rather than a ray that stops Embree.
+TEST_F(Render, FarOutCamerasAreRefusedNamingWhereTheyAre) {
+    const struct {
+        const char *scene;
+        const char *message;
+    } cases[] = {
+        {R"({"cameras": [{"name": "Cam", "position": [2e18, 0, 0]}]})",
+         "camera \"Cam\" is at [2e+18, 0, 0] at frame 0"},
+        {R"({"objects": [{"name": "Rig", "position": [0, -3e18, 0]}],
+             "cameras": [{"name": "Cam", "parent": "Rig", "position": [0, 1, 0]}]})",
+         "camera \"Cam\" is at [0, -3e+18, 0] at frame 0"},
+    };
+    for (const auto &c : cases) {
+        UseScene(c.scene);
+        try {
+            Renderer(module, *host).RenderFrame(0);
+            ADD_FAILURE() << "rendered " << c.scene;
+        } catch (const SceneError &e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}

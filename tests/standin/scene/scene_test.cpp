@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 // At a key's frame the value is the key's value: 7 / 25 * 25 is 7.000000000000001 in doubles,
 // so frames and times must not be mixed.
 TEST(SceneMotion, AKeysFrameGivesExactlyTheKeysValue) {
@@ -19,4 +21,58 @@ TEST(SceneMotion, AKeysFrameGivesExactlyTheKeysValue) {
     }
     // Halfway between the keys at 7 and 14 (frame 10.5): 2 + (0 - 2) / 2 = 1.
     EXPECT_DOUBLE_EQ(scene.OwnMotion(ball, 10.5 / 25.0).position[1], 1.0);
+}
+
+// A parent chain of any length works (each item 1 unit along X from its parent); only a chain
+// that comes back to itself is refused.
+TEST(SceneParents, ChainsOfAnyDepthWithoutACycle) {
+    const int depth = 300;
+    nlohmann::json objects = nlohmann::json::array();
+    for (int i = 0; i < depth; ++i) {
+        nlohmann::json item = {{"name", "N" + std::to_string(i)}, {"position", {1, 0, 0}}};
+        if (i > 0) item["parent"] = "N" + std::to_string(i - 1);
+        objects.push_back(item);
+    }
+    const Scene scene = Scene::FromJson(nlohmann::json{{"objects", objects}}.dump());
+    const SceneItem &deepest = scene.Items(ItemKindObject).back();
+    EXPECT_EQ(scene.WorldPosition(deepest, 0), (Vec3{double(depth), 0, 0}));
+
+    for (const char *cycle :
+         {R"({"objects": [{"name": "A", "parent": "A"}]})",
+          R"({"objects": [{"name": "A", "parent": "C"}, {"name": "B", "parent": "A"},
+                          {"name": "C", "parent": "B"}, {"name": "D", "parent": "C"}]})"}) {
+        try {
+            Scene::FromJson(cycle);
+            ADD_FAILURE() << cycle;
+        } catch (const SceneError &e) {
+            EXPECT_NE(std::string(e.what()).find("parents form a cycle"), std::string::npos);
+        }
+    }
+}
+
+// A key given twice in one object is refused at its place, rather than the last one taken.
+TEST(SceneReader, RefusesKeysGivenTwiceAndLightsBeyondSinglePrecision) {
+    const struct {
+        const char *json;
+        const char *message;
+    } cases[] = {
+        {R"({"objects": [], "objects": []})", "\"objects\" is given twice"},
+        {R"({"scene": {"fps": 25, "fps": 30}})", "scene: \"fps\" is given twice"},
+        {R"({"objects": [{"name": "A"}, {"name": "B", "mesh": {"file": "a.obj", "file": "b.obj"}}]})",
+         "objects[1].mesh: \"file\" is given twice"},
+        {R"({"lights": [{"name": "L", "keys": [{}, {"frame": 1, "frame": 2}]}]})",
+         "lights[0].keys[1]: \"frame\" is given twice"},
+        {R"({"lights": [{"name": "L", "intensity": 1e308}]})",
+         "lights[0].intensity: must lie within single precision (±3.40282e+38)"},
+    };
+    for (const auto &c : cases) {
+        try {
+            Scene::FromJson(c.json);
+            ADD_FAILURE() << c.json;
+        } catch (const SceneError &e) {
+            EXPECT_EQ(std::string(e.what()), c.message) << c.json;
+        }
+    }
+    // The same key in different objects is no repetition.
+    EXPECT_NO_THROW(Scene::FromJson(R"({"objects": [{"name": "A"}, {"name": "B"}]})"));
 }
