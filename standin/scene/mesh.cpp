@@ -86,11 +86,14 @@ void ClipSmall(Mesh &mesh, const std::vector<std::uint32_t> &corners, std::uint3
     }
 }
 
-// The corners of a polygon in a square grid of about one corner per cell, so that an ear is
-// tested against the corners near it only. Clipped corners stay in their cells, marked gone.
-class CornerGrid {
+// The reflex corners of a polygon (those that do not turn its way) in a square grid of about
+// one corner per cell, so that an ear is tested against the reflex corners near it only: in a
+// simple polygon, a corner inside an ear means a reflex one inside it. A corner that stops
+// being reflex stays in its cell, marked so.
+class ReflexGrid {
 public:
-    explicit CornerGrid(const std::vector<std::array<double, 2>> &flat) : flat_(flat) {
+    explicit ReflexGrid(const std::vector<std::array<double, 2>> &flat)
+        : flat_(flat), reflex_(flat.size(), false) {
         side_ = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(flat.size()))));
         for (const auto &p : flat) {
             for (int k = 0; k < 2; ++k) {
@@ -102,23 +105,35 @@ public:
             scale_[k] = high_[k] > low_[k] ? static_cast<double>(side_) / (high_[k] - low_[k]) : 0;
         }
         cells_.resize(side_ * side_);
-        for (std::size_t i = 0; i < flat.size(); ++i) {
-            cells_[Cell(flat[i][0], 0) * side_ + Cell(flat[i][1], 1)].push_back(i);
-        }
     }
 
-    // Whether a corner still in the polygon, other than the ear's own, lies inside the ear.
-    bool AnyInside(std::size_t a, std::size_t b, std::size_t c, bool counterClockwise,
-                   const std::vector<bool> &gone) const {
+    // Records whether the corner is reflex now.
+    void Set(std::size_t corner, bool reflex) {
+        if (reflex == reflex_[corner]) return;
+        reflex_[corner] = reflex;
+        if (!reflex) {
+            --count_;
+            return;
+        }
+        ++count_;
+        cells_[Cell(flat_[corner][0], 0) * side_ + Cell(flat_[corner][1], 1)].push_back(corner);
+    }
+
+    // Whether a reflex corner, other than the ear's own, lies inside the ear.
+    bool AnyInside(std::size_t a, std::size_t b, std::size_t c, bool counterClockwise) const {
+        if (count_ == 0) return false;
         const auto &pa = flat_[a], &pb = flat_[b], &pc = flat_[c];
         const std::size_t x0 = Cell(std::min({pa[0], pb[0], pc[0]}), 0),
                           x1 = Cell(std::max({pa[0], pb[0], pc[0]}), 0),
                           y0 = Cell(std::min({pa[1], pb[1], pc[1]}), 1),
                           y1 = Cell(std::max({pa[1], pb[1], pc[1]}), 1);
         for (std::size_t x = x0; x <= x1; ++x) {
-            for (std::size_t y = y0; y <= y1; ++y) {
+            // Only the rows the ear crosses in this column (a long thin ear crosses few).
+            std::size_t first = y0, last = y1;
+            RowsCrossed(x, pa, pb, pc, first, last);
+            for (std::size_t y = first; y <= last; ++y) {
                 for (std::size_t other : cells_[x * side_ + y]) {
-                    if (gone[other] || other == a || other == b || other == c) continue;
+                    if (!reflex_[other] || other == a || other == b || other == c) continue;
                     if (InsideEar(flat_[other], pa, pb, pc, counterClockwise)) return true;
                 }
             }
@@ -127,6 +142,33 @@ public:
     }
 
 private:
+    // Narrows [first, last] to the rows of the cells in column x that the triangle may cross,
+    // from where it lies between the column's sides, with a row to spare each way for rounding.
+    void RowsCrossed(std::size_t x, const std::array<double, 2> &a, const std::array<double, 2> &b,
+                     const std::array<double, 2> &c, std::size_t &first, std::size_t &last) const {
+        if (scale_[0] == 0) return;
+        const double left = low_[0] + static_cast<double>(x) / scale_[0],
+                     right = low_[0] + static_cast<double>(x + 1) / scale_[0];
+        double lowest = HUGE_VAL, highest = -HUGE_VAL;
+        const auto take = [&](double y) {
+            lowest = std::min(lowest, y);
+            highest = std::max(highest, y);
+        };
+        const std::array<double, 2> *corners[3] = {&a, &b, &c};
+        for (int i = 0; i < 3; ++i) {
+            const auto &p = *corners[i], &q = *corners[(i + 1) % 3];
+            if (p[0] >= left && p[0] <= right) take(p[1]);
+            for (double side : {left, right}) {
+                if (p[0] != q[0] && (side - p[0]) * (side - q[0]) <= 0)
+                    take(p[1] + (side - p[0]) * (q[1] - p[1]) / (q[0] - p[0]));
+            }
+        }
+        if (!(lowest <= highest)) return;  // nothing found (rounding): keep every row
+        const std::size_t from = Cell(lowest, 1), to = Cell(highest, 1);
+        first = std::max(first, from == 0 ? 0 : from - 1);
+        last = std::min(last, to + 1);
+    }
+
     // The cell column (k = 0) or row (k = 1) of a coordinate; what is not a number goes to 0.
     std::size_t Cell(double value, int k) const {
         const double at = (value - low_[k]) * scale_[k];
@@ -135,6 +177,8 @@ private:
     }
 
     const std::vector<std::array<double, 2>> &flat_;
+    std::vector<bool> reflex_;
+    std::size_t count_ = 0;  // corners reflex now
     std::size_t side_ = 1;
     double low_[2] = {HUGE_VAL, HUGE_VAL}, high_[2] = {-HUGE_VAL, -HUGE_VAL}, scale_[2] = {0, 0};
     std::vector<std::vector<std::size_t>> cells_;
@@ -142,33 +186,36 @@ private:
 
 // Ear clipping for large polygons in near-linear time: the corners form a ring, each ear is
 // looked for where the last one was cut (one corner on, so that the ears stay small), and the
-// grid keeps each test to the corners near the ear. When a whole turn of the ring finds no
-// ear (a degenerate polygon), what is left is fanned out.
+// grid keeps each test to the reflex corners near the ear. When a whole turn of the ring finds
+// no ear (a degenerate polygon), what is left is fanned out.
 void ClipLarge(Mesh &mesh, const std::vector<std::uint32_t> &corners, std::uint32_t surface,
                const std::vector<std::array<double, 2>> &flat, bool counterClockwise) {
     const std::size_t n = corners.size();
     const double sense = counterClockwise ? 1.0 : -1.0;
-    const CornerGrid grid(flat);
     std::vector<std::size_t> previous(n), next(n);
     for (std::size_t i = 0; i < n; ++i) {
         previous[i] = (i + n - 1) % n;
         next[i] = (i + 1) % n;
     }
-    std::vector<bool> gone(n, false);
+    const auto convex = [&](std::size_t i) {
+        return sense * Turn(flat[previous[i]], flat[i], flat[next[i]]) > 0;
+    };
+    ReflexGrid grid(flat);
+    for (std::size_t i = 0; i < n; ++i) grid.Set(i, !convex(i));
     std::size_t left = n, at = 0, tried = 0;
     while (left > 3 && tried < left) {
         const std::size_t a = previous[at], c = next[at];
-        const bool ear = sense * Turn(flat[a], flat[at], flat[c]) > 0 &&
-                         !grid.AnyInside(a, at, c, counterClockwise, gone);
-        if (!ear) {
+        if (!convex(at) || grid.AnyInside(a, at, c, counterClockwise)) {
             at = c;
             ++tried;
             continue;
         }
+        // Clip the ear; its neighbours turn anew.
         mesh.triangles.push_back({{corners[a], corners[at], corners[c]}, surface});
-        gone[at] = true;
         next[a] = c;
         previous[c] = a;
+        grid.Set(a, !convex(a));
+        grid.Set(c, !convex(c));
         --left;
         tried = 0;
         at = next[c];
