@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "standin/base/files.h"
+#include "standin/render/isolated_import.h"
 
 namespace {
 // The extensions read through Assimp: the newer object format, and the common exchange
@@ -203,7 +204,9 @@ std::string AssimpFormats() {
 
 bool IsAssimpFormat(const std::string &path) { return IsAccepted(LowerExtension(path)); }
 
-Mesh ReadWithAssimp(const std::string &path, const std::string &bytes) {
+namespace {
+// The import proper, in this process.
+Mesh Import(const std::string &path, const std::string &bytes) {
     Assimp::Importer importer;
     const auto removed = KeepAcceptedImporters(importer);
     auto *files = new FileSystem(path, bytes);
@@ -227,6 +230,11 @@ Mesh ReadWithAssimp(const std::string &path, const std::string &bytes) {
     for (MeshTriangle &t : mesh.triangles) {
         if (t.surface >= mesh.surfaces.size()) t.surface = 0;
     }
-    mesh.ComputeNormals();
     return mesh;
+}
+}  // namespace
+
+Mesh ReadWithAssimp(const std::string &path, const std::string &bytes) {
+    // Assimp's importers do not all hold up against damaged files: they run in a child.
+    return ImportIsolated(path, [&] { return Import(path, bytes); });
 }

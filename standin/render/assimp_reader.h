@@ -1,5 +1,6 @@
 // Object files read through Assimp: only the formats named here, checked by Assimp's own
-// validation and again before use, with every file Assimp opens read through ReadWholeFile.
+// validation and again before use, with every file Assimp opens read through ReadWholeFile,
+// in a child process, so that an importer that crashes on a damaged file stops only the child.
 #pragma once
 
 #include <string>

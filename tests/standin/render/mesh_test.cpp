@@ -307,6 +307,14 @@ std::string Gltf(const std::string &bufferUri) {
         "nodes": [{"mesh": 0}], "scenes": [{"nodes": [0]}], "scene": 0})";
 }
 
+// A seed of the mesh fuzz target: the file after its first byte (which picks the extension).
+std::string MeshSeed(const std::string &name) {
+    std::ifstream in(std::string(GLIMMER_TEST_DATA) + "/../fuzz/corpus/fuzz_mesh/" + name,
+                     std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    return bytes.empty() ? bytes : bytes.substr(1);
+}
+
 void WriteFile(const std::string &path, const std::string &bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -335,6 +343,8 @@ TEST(MeshFiles, DamagedOrUnacceptedFilesAreRefusedNamingTheFile) {
         {"smd.gltf", SmdCut, "cannot read the object file"},
         {"dae.obj", DaeFaceIndex, "cannot read the object file"},
         {"index.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 99999\n", "cannot read the object file"},
+        // A damaged newer-format file that made Assimp's importer read outside its memory.
+        {"crash.lwo", MeshSeed("lwo2_importer_crash.lwo"), "cannot read the object file"},
         {"accessor.gltf", R"({"asset": {"version": "2.0"}, "meshes": [{"primitives": [
             {"attributes": {"POSITION": 5}}]}], "nodes": [{"mesh": 0}],
             "scenes": [{"nodes": [0]}]})",

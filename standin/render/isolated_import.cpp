@@ -1,0 +1,174 @@
+#include "standin/render/isolated_import.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+// The mesh as bytes: counts, then the arrays as they lie in memory (both ends are this
+// program), then each surface's name and values.
+template <class T>
+void Put(std::string &out, const T &value) {
+    out.append(reinterpret_cast<const char *>(&value), sizeof value);
+}
+
+template <class T>
+void PutArray(std::string &out, const std::vector<T> &values) {
+    Put(out, static_cast<std::uint64_t>(values.size()));
+    out.append(reinterpret_cast<const char *>(values.data()), values.size() * sizeof(T));
+}
+
+std::string Encode(const Mesh &mesh) {
+    std::string out;
+    Put(out, static_cast<std::uint64_t>(mesh.polygonCount));
+    PutArray(out, mesh.points);
+    PutArray(out, mesh.triangles);
+    Put(out, static_cast<std::uint64_t>(mesh.surfaces.size()));
+    for (const SurfaceBase &s : mesh.surfaces) {
+        Put(out, static_cast<std::uint64_t>(s.name.size()));
+        out += s.name;
+        for (double v : {s.color[0], s.color[1], s.color[2], s.luminosity, s.diffuse, s.specular,
+                         s.glossiness, s.mirror, s.transparency}) {
+            Put(out, v);
+        }
+        Put(out, static_cast<std::uint8_t>(s.smoothing));
+    }
+    return out;
+}
+
+// Reads Encode's bytes back, every read checked against the end.
+class Decoder {
+public:
+    explicit Decoder(const std::string &bytes) : bytes_(bytes) {}
+
+    template <class T>
+    T Get() {
+        T value;
+        std::memcpy(&value, Take(sizeof value), sizeof value);
+        return value;
+    }
+    template <class T>
+    void GetArray(std::vector<T> &values) {
+        const auto count = Get<std::uint64_t>();
+        if (count > bytes_.size() / sizeof(T)) throw MeshError("damaged import");
+        values.resize(count);
+        std::memcpy(values.data(), Take(count * sizeof(T)), count * sizeof(T));
+    }
+    std::string GetText() {
+        const auto size = Get<std::uint64_t>();
+        if (size > bytes_.size()) throw MeshError("damaged import");
+        return std::string(Take(size), size);
+    }
+
+private:
+    const char *Take(std::size_t size) {
+        if (size > bytes_.size() - at_) throw MeshError("damaged import");
+        const char *start = bytes_.data() + at_;
+        at_ += size;
+        return start;
+    }
+
+    const std::string &bytes_;
+    std::size_t at_ = 0;
+};
+
+Mesh Decode(const std::string &bytes) {
+    Decoder in(bytes);
+    Mesh mesh;
+    mesh.polygonCount = in.Get<std::uint64_t>();
+    in.GetArray(mesh.points);
+    in.GetArray(mesh.triangles);
+    const auto surfaces = in.Get<std::uint64_t>();
+    for (std::uint64_t i = 0; i < surfaces; ++i) {
+        SurfaceBase s;
+        s.name = in.GetText();
+        for (double *v : {&s.color[0], &s.color[1], &s.color[2], &s.luminosity, &s.diffuse,
+                          &s.specular, &s.glossiness, &s.mirror, &s.transparency}) {
+            *v = in.Get<double>();
+        }
+        s.smoothing = in.Get<std::uint8_t>() != 0;
+        mesh.surfaces.push_back(std::move(s));
+    }
+    for (const MeshTriangle &t : mesh.triangles) {
+        for (std::uint32_t v : t.v) {
+            if (v >= mesh.points.size()) throw MeshError("damaged import");
+        }
+    }
+    return mesh;
+}
+
+void WriteAll(int fd, const std::string &bytes) {
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return;
+        done += static_cast<std::size_t>(wrote);
+    }
+}
+
+std::string ReadAll(int fd) {
+    std::string bytes;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return bytes;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+// The child: the import, its mesh or its error ('M' or 'E' first) into the pipe, and out
+// without running the parent's exit handlers.
+[[noreturn]] void RunChild(int fd, const std::string &path, const std::function<Mesh()> &import) {
+    std::string out;
+    try {
+        out = "M" + Encode(import());
+    } catch (const MeshError &e) {
+        out = std::string("E") + e.what();
+    } catch (const std::exception &e) {
+        out = "E" + path + ": cannot read the object file: " + e.what();
+    }
+    WriteAll(fd, out);
+    _exit(0);
+}
+}  // namespace
+
+Mesh ImportIsolated(const std::string &path, const std::function<Mesh()> &import) {
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+        throw MeshError(path + ": cannot read the object file: " + std::strerror(errno));
+    const pid_t child = fork();
+    if (child < 0) {
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        throw MeshError(path + ": cannot read the object file: " + std::strerror(errno));
+    }
+    if (child == 0) {
+        close(pipeEnds[0]);
+        RunChild(pipeEnds[1], path, import);
+    }
+    close(pipeEnds[1]);
+    const std::string answer = ReadAll(pipeEnds[0]);
+    close(pipeEnds[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status)) {
+        throw MeshError(path + ": cannot read the object file: the importer stopped (" +
+                        strsignal(WTERMSIG(status)) + ")");
+    }
+    if (answer.empty() || (answer[0] != 'M' && answer[0] != 'E'))
+        throw MeshError(path + ": cannot read the object file: the importer ended early");
+    if (answer[0] == 'E') throw MeshError(answer.substr(1));
+    Mesh mesh;
+    try {
+        mesh = Decode(answer.substr(1));
+    } catch (const MeshError &) {
+        throw MeshError(path + ": cannot read the object file: the importer ended early");
+    }
+    mesh.ComputeNormals();
+    return mesh;
+}
