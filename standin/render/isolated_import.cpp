@@ -18,7 +18,8 @@ void Put(std::string &out, const T &value) {
 template <class T>
 void PutArray(std::string &out, const std::vector<T> &values) {
     Put(out, static_cast<std::uint64_t>(values.size()));
-    out.append(reinterpret_cast<const char *>(values.data()), values.size() * sizeof(T));
+    if (!values.empty())
+        out.append(reinterpret_cast<const char *>(values.data()), values.size() * sizeof(T));
 }
 
 std::string Encode(const Mesh &mesh) {
@@ -55,7 +56,7 @@ public:
         const auto count = Get<std::uint64_t>();
         if (count > bytes_.size() / sizeof(T)) throw MeshError("damaged import");
         values.resize(count);
-        std::memcpy(values.data(), Take(count * sizeof(T)), count * sizeof(T));
+        if (count > 0) std::memcpy(values.data(), Take(count * sizeof(T)), count * sizeof(T));
     }
     std::string GetText() {
         const auto size = Get<std::uint64_t>();
