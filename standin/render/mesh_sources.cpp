@@ -110,6 +110,7 @@ Mesh MakePrimitive(const std::string &type, double size) {
 }
 
 Mesh ReadMeshBytes(const std::string &path, const std::string &bytes) {
+    // The older format is known by its first bytes, whatever the name; the others by the name.
     const std::vector<unsigned char> start(bytes.begin(),
                                            bytes.begin() + std::min<std::size_t>(bytes.size(), 12));
     if (IsLwob(start)) {
