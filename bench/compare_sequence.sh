@@ -70,21 +70,23 @@ farm-bench -n "$runs" --timeout 900 -- sh "$work/copy.sh" >"$work/copy.txt" 2>&1
 copy_s=$(median "$work/copy.txt" A "wall s")
 filter_ms=$("$bench" --benchmark_filter='^BM_BrightnessContrast$' --benchmark_repetitions=5 \
   --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
-  awk -F, '/_median/ { printf "%.1f", $3 / 1e6 }')
+  awk -F, '/_median"/ && $5 == "ms" { printf "%.1f", $3 }')
 floor_ms=$(awk "BEGIN { printf \"%.0f\", $copy_s * 1000 / $frames + $filter_ms }")
 
-echo "$frames frames of 3840 x 2160 (${frame_mb} MB each as pixels); medians of $runs runs"
+echo "$frames frames of 3840 x 2160 (${frame_mb} MiB each as pixels); medians of $runs runs"
 echo "floor per frame: copying $(per_frame_ms "$copy_s") ms + the filter in process ${filter_ms} ms = ${floor_ms} ms"
-printf '%-8s %18s %14s %12s %12s %18s\n' "out" "glimmerhost/frame" "ffmpeg/frame" \
-  "ffmpeg / gh" "gh / floor" "peak MiB: gh / ff"
+printf '%-6s %18s %14s %12s %11s %20s %19s\n' "out" "glimmerhost/frame" "ffmpeg/frame" \
+  "ffmpeg / gh" "gh / floor" "cpu ms/frame: gh / ff" "peak MiB: gh / ff"
 for ext in tga png; do
   farm-bench -n "$runs" --timeout 900 --vs "sh $work/ff_$ext.sh" -- sh "$work/ours_$ext.sh" \
     >"$work/$ext.txt" 2>&1 || { cat "$work/$ext.txt" >&2; exit 1; }
   ours_s=$(median "$work/$ext.txt" A "wall s") ff_s=$(median "$work/$ext.txt" B "wall s")
   ours_ms=$(per_frame_ms "$ours_s") ff_ms=$(per_frame_ms "$ff_s")
-  printf '%-8s %15s ms %11s ms %10s x %10s x %18s\n' "$ext" "$ours_ms" "$ff_ms" \
+  printf '%-6s %15s ms %11s ms %10s x %9s x %20s %19s\n' "$ext" "$ours_ms" "$ff_ms" \
     "$(ratio "$ff_ms" "$ours_ms")" "$(ratio "$ours_ms" "$floor_ms")" \
+    "$(per_frame_ms "$(median "$work/$ext.txt" A "cpu s")") / $(per_frame_ms "$(median "$work/$ext.txt" B "cpu s")")" \
     "$(median "$work/$ext.txt" A "peak MiB") / $(median "$work/$ext.txt" B "peak MiB")"
 done
-echo "(per frame: a run's median wall time over $frames; the floor is for TGA out; peak: the"
-echo " largest process of a run, median of the runs; a frame's pixels are ${frame_mb} MiB)"
+echo "(per frame: a run's median wall time over $frames; the floor is for TGA out; cpu: user +"
+echo " system time; peak: the largest process of a run, median of the runs; a frame's pixels"
+echo " are ${frame_mb} MiB)"

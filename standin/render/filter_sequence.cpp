@@ -43,7 +43,7 @@ public:
     std::vector<std::int32_t> Run() {
         const std::size_t count = frames_.size();
         PlanarFrame frame, spare;
-        FrameExchange io(HelperPlacement::OffStartingProcessor);
+        FrameExchange io(HelperPlacement::Anywhere);
         io.Trade(frame, Work(std::nullopt, 0));
         for (std::size_t i = 0; i < count; ++i) {
             Settle(io);
