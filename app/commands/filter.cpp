@@ -45,6 +45,15 @@ std::vector<std::int32_t> SequenceFrames(const FilterOptions &filter, const Fram
     return frames;
 }
 
+// The filters named on the command line, or else the scene's stack; there must be one.
+std::vector<FilterStep> RequiredFilterSteps(HostSession &session, const CLI::App &command) {
+    std::vector<FilterStep> steps = FilterSteps(session, command);
+    if (steps.empty()) {
+        throw UsageError("no filters: name them with --server or in the scene's \"filters\"");
+    }
+    return steps;
+}
+
 // Clears what a stop says once the sequence is over.
 struct StopNoteScope {
     ~StopNoteScope() { SetStopNote(""); }
@@ -59,10 +68,7 @@ void RunSequence(const GlobalOptions &options, const FilterOptions &filter, cons
     sequence.output = output;
     sequence.frames = SequenceFrames(filter, sequence.input);
     RequireOutputImage(sequence.output.Path(sequence.frames.front()), filter.force);
-    const std::vector<FilterStep> steps = FilterSteps(session, command);
-    if (steps.empty()) {
-        throw UsageError("no filters: name them with --server or in the scene's \"filters\"");
-    }
+    const std::vector<FilterStep> steps = RequiredFilterSteps(session, command);
     sequence.framesPerSecond = session.host().scene.settings.framesPerSecond;
     sequence.activationVersion = options.activationVersion;
     sequence.resume = filter.resume;
@@ -106,11 +112,7 @@ void RunFilter(const GlobalOptions &options, const FilterOptions &filter, const 
     HostSession session = OpenSession(options, withScene ? filter.files[0] : "");
     const Scene &scene = session.host().scene;
 
-    // The filters named on the command line, or else the scene's stack.
-    const std::vector<FilterStep> steps = FilterSteps(session, command);
-    if (steps.empty()) {
-        throw UsageError("no filters: name them with --server or in the scene's \"filters\"");
-    }
+    const std::vector<FilterStep> steps = RequiredFilterSteps(session, command);
 
     const int frameNumber = filter.frame.value_or(scene.settings.firstFrame);
     const double time = frameNumber / scene.settings.framesPerSecond;
