@@ -7,8 +7,8 @@
 
 #include <csignal>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -162,8 +162,7 @@ TEST_F(FilterSequence, StopsAtTheFirstBadFrame) {
     } cases[] = {
         {"input cut short", 3, [this] { fs::resize_file(In(3), 30); },
          "in_0003.tga: the file ends within its pixels"},
-        {"output cannot be written", 4,
-         [this] { fs::create_directory(Out(4)); }, "out_0004.png"},
+        {"output cannot be written", 4, [this] { fs::create_directory(Out(4)); }, "out_0004.png"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
