@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <csignal>
@@ -19,6 +20,11 @@ struct Entry {
 };
 Entry entries[Entries];
 std::atomic<bool> progressLineOpen{false};
+// The note a stop writes, its bytes atomic so that the handler may read it while the note
+// changes (it then writes a mix of the two, never undefined bytes).
+constexpr std::size_t NoteBytes = 1024;
+std::atomic<char> note[NoteBytes];
+std::atomic<std::size_t> noteLength{0};
 constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void Stop(int signal) {
@@ -27,6 +33,13 @@ extern "C" void Stop(int signal) {
     }
     if (progressLineOpen.load()) {
         const ssize_t ignored = write(STDERR_FILENO, "\n", 1);
+        static_cast<void>(ignored);
+    }
+    char text[NoteBytes];
+    const std::size_t length = noteLength.load();
+    for (std::size_t i = 0; i < length; ++i) text[i] = note[i].load(std::memory_order_relaxed);
+    if (length > 0) {
+        const ssize_t ignored = write(STDERR_FILENO, text, length);
         static_cast<void>(ignored);
     }
     std::signal(signal, SIG_DFL);
@@ -71,4 +84,14 @@ void KeepOnStop(int entry) {
 void SetProgressLineOpen(bool open) {
     if (open) HandleStopSignals();
     progressLineOpen.store(open);
+}
+
+void SetStopNote(const std::string &text) {
+    if (!text.empty()) HandleStopSignals();
+    // The line and its line feed, cut to fit.
+    const std::size_t length = std::min(text.size(), NoteBytes - 1);
+    noteLength.store(0);
+    for (std::size_t i = 0; i < length; ++i) note[i].store(text[i], std::memory_order_relaxed);
+    note[length].store('\n', std::memory_order_relaxed);
+    noteLength.store(text.empty() ? 0 : length + 1);
 }

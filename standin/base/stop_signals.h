@@ -12,3 +12,7 @@ void KeepOnStop(int entry);
 
 // Whether standard error holds a progress line without its line end, which a stop ends.
 void SetProgressLineOpen(bool open);
+
+// A line a stop writes to standard error after ending the progress line: what the work had
+// done by then ("frames written: 1-4", say). "" for none; a text longer than 1023 bytes is cut.
+void SetStopNote(const std::string &note);

@@ -24,9 +24,10 @@ private:
 
 std::vector<ProgressLog> ApplyFilters(const std::vector<RenderServer> &filters, PlanarFrame &frame,
                                       double time, const InstanceProgress &onProgress,
-                                      const FrameStreams &streams) {
+                                      const FrameStreams &streams, PlanarFrame *givenSpare) {
     std::vector<ProgressLog> progress;
-    PlanarFrame spare;
+    PlanarFrame ownSpare;
+    PlanarFrame &spare = givenSpare ? *givenSpare : ownSpare;
     for (std::size_t index = 0; index < filters.size(); ++index) {
         const RenderServer &filter = filters[index];
         FrameJob job(frame, spare, time);
@@ -53,7 +54,8 @@ std::vector<ProgressLog> ApplyFilters(const std::vector<RenderServer> &filters, 
 
 void ApplyFilters(const LoadedModule &module, const std::vector<FilterStep> &steps,
                   PlanarFrame &frame, double time, std::int32_t fixedVersion,
-                  const FilterProgress &onProgress, const FrameStreams &streams) {
+                  const FilterProgress &onProgress, const FrameStreams &streams,
+                  PlanarFrame *spare) {
     for (std::size_t index = 0; index < steps.size(); ++index) {
         const FilterStep &step = steps[index];
         const Handler filter(module, *step.row, fixedVersion);
@@ -65,7 +67,7 @@ void ApplyFilters(const LoadedModule &module, const std::vector<FilterStep> &ste
         // The streams join the first filter's input and the last one's output.
         const FrameStreams ends = {index == 0 ? streams.input : nullptr,
                                    index + 1 == steps.size() ? streams.output : nullptr};
-        ApplyFilters({{&filter, instance.get()}}, frame, time, progress, ends);
+        ApplyFilters({{&filter, instance.get()}}, frame, time, progress, ends, spare);
     }
 }
 

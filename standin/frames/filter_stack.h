@@ -35,18 +35,21 @@ struct FrameStreams {
 
 // The frame by channel through every instance in order, replaced by the result; returns what
 // each instance told its progress monitor. The filters take turns with one spare frame, so a
-// stack of any length needs the memory of two frames. Throws HostError when a filter leaves
+// stack of any length needs the memory of two frames: spare's, when given (a sequence keeps
+// it from frame to frame), else a frame of the stack's own. Throws HostError when a filter leaves
 // pixels of the frame unset (a filter that could not do its work), so that no half-filtered
 // frame comes out.
 std::vector<ProgressLog> ApplyFilters(const std::vector<RenderServer> &filters, PlanarFrame &frame,
                                       double time, const InstanceProgress &onProgress = nullptr,
-                                      const FrameStreams &streams = {});
+                                      const FrameStreams &streams = {},
+                                      PlanarFrame *spare = nullptr);
 
 // The same for steps, each activated, created, loaded, run and destroyed in turn. Throws
 // HostError also when a server refuses activation or cannot create an instance.
 void ApplyFilters(const LoadedModule &module, const std::vector<FilterStep> &steps,
                   PlanarFrame &frame, double time, std::int32_t fixedVersion = 0,
-                  const FilterProgress &onProgress = nullptr, const FrameStreams &streams = {});
+                  const FilterProgress &onProgress = nullptr, const FrameStreams &streams = {},
+                  PlanarFrame *spare = nullptr);
 
 // The same over an interleaved frame, returning the result.
 Frame ApplyFilters(const LoadedModule &module, const std::vector<FilterStep> &steps,

@@ -53,7 +53,8 @@ void ClearRows(PlanarFrame &frame, std::int32_t first) {
 }
 }  // namespace
 
-ImageInput::ImageInput(const std::string &path, HelperPlacement reader) : file_(path) {
+ImageInput::ImageInput(const std::string &path, HelperPlacement reader, PlanarFrame storage)
+    : file_(path), frame_(std::move(storage)) {
     std::uint8_t header[18];
     const std::size_t headerBytes = std::min<std::uint64_t>(sizeof header, file_.size());
     if (!file_.ReadAt(0, headerBytes, header)) throw ImageError(path + ": cannot read the file");

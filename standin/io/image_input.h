@@ -21,9 +21,10 @@
 class ImageInput final : public FrameSource {
 public:
     // Opens the file and checks what its header says; throws ImageError naming the file and
-    // the problem. The reading thread, if any, is placed as asked.
-    explicit ImageInput(const std::string &path,
-                        HelperPlacement reader = HelperPlacement::Anywhere);
+    // the problem. The reading thread, if any, is placed as asked. A plain TGA is read into
+    // storage's memory where it is large enough (a sequence reuses one frame's).
+    explicit ImageInput(const std::string &path, HelperPlacement reader = HelperPlacement::Anywhere,
+                        PlanarFrame storage = {});
     ~ImageInput() override;  // waits for the reading thread
     ImageInput(const ImageInput &) = delete;
     ImageInput &operator=(const ImageInput &) = delete;
