@@ -662,6 +662,13 @@ TEST_F(StudioApi, BadRequestsAreRefusedAndWriteNothing) {
         {"unknown control", "POST", "/api/panel",
          R"({"tool": "/objects/0/surfaces/0/shaders/0", "actions": [{"set": "Nope", "value": "1"}], "accept": true, "commit": true})",
          local, jsonType, 400},
+        // Values a control cannot hold, refused as the command line's --set refuses them.
+        {"a float beyond any number", "POST", "/api/panel",
+         R"({"tool": "/objects/0/surfaces/0/shaders/0", "actions": [{"set": "Glancing value (%):", "value": "1e400"}], "accept": true, "commit": true})",
+         local, jsonType, 400},
+        {"a fraction for a whole number", "POST", "/api/panel",
+         R"({"tool": "/filters/0", "actions": [{"set": "Line frequency", "value": "2.5"}], "accept": true, "commit": true})",
+         local, jsonType, 400},
         {"unknown server", "POST", "/api/tool/add",
          R"({"stack": "/filters", "server": "Glimmerkit_Nope"})", local, jsonType, 400},
         {"server of another kind", "POST", "/api/tool/add",
