@@ -31,7 +31,7 @@ async function main() {
         return said !== was && /after the change/.test(said);
       }, {timeout: 60000}, before);
     }
-    const times = (await page.evaluate(() => state.timings)).sort((a, b) => a - b);
+    const times = (await page.evaluate(() => window.studioTimings)).sort((a, b) => a - b);
     const median = times[Math.floor(times.length / 2)];
     console.log(`control change to preview, ${times.length} changes: median ${median} ms, ` +
                 `fastest ${times[0]} ms, slowest ${times[times.length - 1]} ms`);

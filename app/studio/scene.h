@@ -1,14 +1,17 @@
-// The scene a studio session edits: the scene model that panels and renders run on, and the
-// scene file's JSON beside it (key order kept, comments not), changed together tool by tool
-// so that saving writes what the page shows.
+// The scene a studio session edits. Its one truth is the scene file's text: each edit changes
+// that text in place (comments, layout and the untouched values stay as written), and the scene
+// model that panels and renders run on is read from it again.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "app/studio/tool_place.h"
+#include "app/studio/tuned_settings.h"
 #include "standin/module/module_loader.h"
 #include "standin/scene/scene.h"
 
@@ -19,26 +22,33 @@ struct StudioError : std::runtime_error {
     int status;
 };
 
-// A tool of the scene as the page names it, by its place in the scene file:
-// "/filters/K", "/objects/I/surfaces/J/shaders/K", "/objects/I/motion/K" (lights and cameras
-// too) or "/objects/I/replacement". A stack is the same without the last index.
-struct ToolPlace {
-    std::string handlerClass;  // "ShaderHandler", "ImageFilterHandler", ...
-    ServerUse *use;
+// A tool of the scene: as it runs (its settings played into its records) and as the file
+// writes it.
+struct SceneTool {
+    HandlerClass handlerClass = HandlerClass::Shader;
+    ServerUse use;
+    ServerUse written;
 };
 
 class StudioScene {
 public:
-    // The scene as Scene::Load read it from path; the file is read again for its JSON.
-    StudioScene(std::string path, Scene scene);
+    // The scene with each tool's settings played on its panel into its records (the module's
+    // work, as every command does it); throws HostError when a panel refuses them.
+    using Settle = std::function<Scene(const Scene &written)>;
+
+    // Reads the scene file at path; throws SceneError, and what settle throws.
+    StudioScene(std::string path, Settle settle);
 
     const Scene &scene() const { return scene_; }
     const std::string &path() const { return path_; }
 
-    // The tool at the place; StudioError 404 when the scene has none there.
-    ToolPlace Tool(const std::string &place);
-    // Replaces the tool's stored records (as its save wrote them).
-    void SetRecords(const std::string &place, const std::vector<std::string> &records);
+    // The tool at the place; StudioError 404 when the scene has none there, 400 for a stack.
+    SceneTool Tool(const std::string &place) const;
+    // OK on the tool's panel: the tool takes the records. The file writes the changed settings
+    // by name where, played over what the file gives, they make those records; else the
+    // records themselves. Nothing changes when the records are the tool's already.
+    void Tune(const std::string &place, const std::vector<std::string> &records,
+              const std::vector<NamedSetting> &changed);
     // Puts a new tool, with its defaults, at the end of a stack (a replacement where the object
     // has none); returns its place. StudioError 400 for a server of another kind.
     std::string Add(const LoadedModule &module, const std::string &stack,
@@ -49,8 +59,8 @@ public:
     std::string Move(const std::string &place, int by);
 
     // The scene as it would be with the tool at the place taking the records, or without the
-    // tool when records is null; this scene stays as it is. Throws as SetRecords and Remove.
-    Scene Trial(const std::string &place, const std::vector<std::string> *records);
+    // tool when records is null; this scene stays as it is.
+    Scene Trial(const std::string &place, const std::vector<std::string> *records) const;
 
     // Steps back through the changes above, and forward again; false when there is none.
     bool Undo();
@@ -67,8 +77,8 @@ public:
     // acted on a scene list that has changed since.
     void RequireId(const std::string &place, int id) const;
 
-    // Writes the scene file, or a file of that name in the scene's folder: a temporary file
-    // beside it first, renamed over it once whole. Returns the path written.
+    // Writes the scene's text to its file, or to a file of that name in the scene's folder: a
+    // temporary file beside it first, renamed over it once whole. Returns the path written.
     std::string Save(const std::string &fileName = "");
 
     // What the page lists: settings, items with their tools, the filter stack and the servers
@@ -76,31 +86,28 @@ public:
     nlohmann::json Outline(const LoadedModule &module) const;
 
 private:
-    struct Located {
-        std::string handlerClass;
-        std::vector<ServerUse> *uses = nullptr;      // a stack, or
-        std::optional<ServerUse> *single = nullptr;  // an object's replacement slot
-        nlohmann::ordered_json *json = nullptr;      // the stack's array, or the object
-        std::string where;                           // "objects[0].motion", for messages
-    };
-    Located Locate(const std::string &stack, bool create);
+    // The scene read from the text: as written, and with every tool's settings played.
+    void Rebuild();
+    // The stack's tools in a scene (the replacement slot as a stack of none or one).
+    static std::vector<ServerUse> *Uses(Scene &scene, const ToolPlace &stack);
+    static const std::vector<ServerUse> *Uses(const Scene &scene, const ToolPlace &stack);
+    // The place read, its item and surface checked against the scene; StudioError 404.
+    ToolPlace Checked(const std::string &text) const;
+    std::size_t StackSize(const ToolPlace &stack) const;
+
     // The changes themselves, made through Change.
-    void StoreRecords(const std::string &place, const std::vector<std::string> &records);
-    std::string Put(const LoadedModule &module, const std::string &stack,
-                    const std::string &server);
-    void Take(const std::string &place);
-    std::string Shift(const std::string &place, int by);
+    void Take(const ToolPlace &place);
+    std::string Shift(const ToolPlace &place, int by);
 
     // What undo and redo step between.
     struct Version {
-        Scene scene;
-        nlohmann::ordered_json document;
+        std::string text;
+        Scene written, scene;
         std::map<std::string, int> ids;
         int revision;
     };
-    Version Current() const { return {scene_, document_, ids_, revision_}; }
+    Version Current() const { return {text_, written_, scene_, ids_, revision_}; }
     void Restore(Version version);
-    void Remember(Version before);
     // Goes back to the newest version of from, keeping the current one on to.
     bool Step(std::vector<Version> &from, std::vector<Version> &to);
     // Makes a change whole or not at all, and remembers the scene from before it for undo.
@@ -108,8 +115,9 @@ private:
     auto Change(Edit edit) -> decltype(edit());
 
     std::string path_;
-    Scene scene_;
-    nlohmann::ordered_json document_;
+    Settle settle_;
+    std::string text_;
+    Scene written_, scene_;
     mutable std::map<std::string, int> ids_;  // by place, given when first asked for
     mutable int nextId_ = 1;
     static constexpr std::size_t MostUndo = 100;

@@ -101,6 +101,9 @@ public:
     static Scene FromJson(const std::string &text);
     // Reads a scene file; throws SceneError.
     static Scene Load(const std::string &path);
+    // The scene of a file's text, as Load reads it: messages name the file, and the names of
+    // files in it are taken from the file's folder.
+    static Scene Parse(const std::string &text, const std::string &path);
 
     Scene() = default;
 

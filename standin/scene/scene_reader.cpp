@@ -395,6 +395,10 @@ Scene Scene::Load(const std::string &path) {
     } catch (const FileError &e) {
         throw SceneError(e.what());
     }
+    return Parse(text, path);
+}
+
+Scene Scene::Parse(const std::string &text, const std::string &path) {
     Scene scene;
     try {
         scene = FromJson(text);

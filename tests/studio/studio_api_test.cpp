@@ -57,10 +57,14 @@ std::map<std::string, std::string> FolderContents(const std::filesystem::path &f
 // glimmerhost studio on a copy of the fixture, stopped (and its exit checked) at the end.
 class StudioApi : public ::testing::Test {
 protected:
+    // The scene the studio serves a copy of.
+    virtual std::string SceneFile() const {
+        return std::string(GLIMMER_TEST_DATA) + "/studio_scene.json";
+    }
+
     void SetUp() override {
         scenePath_ = folder_.File("scene.json");
-        std::filesystem::copy_file(std::string(GLIMMER_TEST_DATA) + "/studio_scene.json",
-                                   scenePath_);
+        std::filesystem::copy_file(SceneFile(), scenePath_);
         int out[2];
         ASSERT_EQ(pipe(out), 0);
         std::vector<std::string> words{GLIMMERHOST_FILE, "studio", scenePath_, "--port", "0"};
@@ -176,11 +180,30 @@ TEST_F(StudioApi, ListsTheSceneTools) {
     EXPECT_TRUE(fresnel["panel"]);
     EXPECT_EQ(outline["filters"]["tools"][0]["server"], "Glimmerkit_VideoLines");
     EXPECT_EQ(outline["items"][2]["kind"], "light");
-    // The page is served, and says what saving loses.
+    // The page is served, and each of its script modules as JavaScript (a module of another
+    // type is not run).
     const auto page = client_->Get("/");
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);
-    EXPECT_NE(page->body.find("comments are not kept"), std::string::npos);
+    const std::regex module(R"re(<script type="module" src="([a-z]+\.js)">)re");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(page->body, found, module)) << page->body;
+    std::vector<std::string> scripts{found[1]};
+    for (std::size_t i = 0; i < scripts.size(); ++i) {
+        const auto script = client_->Get(("/" + scripts[i]).c_str());
+        ASSERT_TRUE(script && script->status == 200) << scripts[i];
+        EXPECT_EQ(script->get_header_value("Content-Type"), "text/javascript; charset=utf-8")
+            << scripts[i];
+        // The modules it imports, each once.
+        static const std::regex imported(R"re(from "\./([a-z]+\.js)")re");
+        for (std::sregex_iterator at(script->body.begin(), script->body.end(), imported), end;
+             at != end; ++at) {
+            if (std::find(scripts.begin(), scripts.end(), (*at)[1]) == scripts.end()) {
+                scripts.push_back((*at)[1]);
+            }
+        }
+    }
+    EXPECT_GT(scripts.size(), 1u);
 }
 
 TEST_F(StudioApi, PanelShowsTheToolsValuesAndCancelKeepsThem) {
@@ -234,9 +257,10 @@ TEST_F(StudioApi, OkKeepsTheSavedRecordsAndTheRenderFollows) {
     EXPECT_NE(after, before);
 }
 
-TEST_F(StudioApi, SaveWritesTheRecordsThroughATemporaryFile) {
+TEST_F(StudioApi, SaveWritesTheTextThroughATemporaryFile) {
     struct stat old {};
     ASSERT_EQ(stat(scenePath_.c_str(), &old), 0);
+    const std::string original = Slurp(scenePath_);
     ASSERT_EQ(Post("/api/panel", {{"tool", FresnelPlace},
                                   {"actions", {{{"set", "Glancing value (%):"}, {"value", "50"}}}},
                                   {"accept", true},
@@ -245,26 +269,77 @@ TEST_F(StudioApi, SaveWritesTheRecordsThroughATemporaryFile) {
               200);
     const auto [status, saved] = Post("/api/save", json::object());
     ASSERT_EQ(status, 200) << saved;
-    EXPECT_EQ(saved["note"], "comments are not kept");
 
     // A new file took the old one's name (written beside it, then renamed), nothing left over.
     struct stat now {};
     ASSERT_EQ(stat(scenePath_.c_str(), &now), 0);
     EXPECT_NE(now.st_ino, old.st_ino);
     EXPECT_EQ(FolderContents(folder_.path()).size(), 1u);
+    // The file as written, the changed value said by its label after the records, on a line
+    // of its own at the records' indent, as the records stand.
+    std::string expected = original;
+    const std::string records = R"("records": ["100 20 0 0 0 0 4 0 100"])";
+    const std::size_t at = expected.find(records);
+    ASSERT_NE(at, std::string::npos);
+    const std::string indent(at - expected.rfind('\n', at) - 1, ' ');
+    expected.insert(at + records.size(),
+                    ",\n" + indent + R"js("settings": {"Glancing value (%)": 50})js");
     const std::string text = Slurp(scenePath_);
-    EXPECT_EQ(text.find("//"), std::string::npos);
-    EXPECT_EQ(text.find("/*"), std::string::npos);
+    EXPECT_EQ(text, expected);
     const Scene scene = Scene::Load(scenePath_);
-    const SceneItem &ball = scene.Items(ItemKindObject).at(0);
-    EXPECT_EQ(ball.surfaces.at(0).shaders.at(0).records,
-              std::vector<std::string>{"50 20 0 0 0 0 4 0 100"});
-    EXPECT_EQ(scene.settings.width, 64);
-    EXPECT_EQ(scene.filters.at(0).records, std::vector<std::string>{"1 0 25 0"});
+    const ServerUse &fresnel = scene.Items(ItemKindObject).at(0).surfaces.at(0).shaders.at(0);
+    using Settings = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(fresnel.settings, (Settings{{"Glancing value (%)", "50"}}));
 
     // Save as: a name in the same folder.
     ASSERT_EQ(Post("/api/save", {{"as", "copy.json"}}).first, 200);
     EXPECT_EQ(Slurp(folder_.File("copy.json")), text);
+}
+
+// The showcase, tuned in one panel and saved: only that tool's entry changes, by label, and
+// again in place on a second OK; comments and lines stay.
+class StudioShowcase : public StudioApi {
+protected:
+    std::string SceneFile() const override {
+        return std::string(GLIMMER_TEST_DATA) + "/../../examples/showcase.json";
+    }
+};
+
+TEST_F(StudioShowcase, SaveAfterOkChangesOnlyTheTunedTool) {
+    const std::string original = Slurp(scenePath_);
+    const std::string ball = "/objects/1/surfaces/0/shaders/0";
+    const std::string entry =
+        R"({"server": "Glimmerkit_Fresnel", "records": ["100 10 30 0 0 0 0 0 100"]})";
+    ASSERT_NE(original.find(entry), std::string::npos);
+    const auto tune = [&](const char *glancing) {
+        const auto [status, answer] = Post(
+            "/api/panel", {{"tool", ball},
+                           {"actions", {{{"set", "Glancing value (%):"}, {"value", glancing}}}},
+                           {"accept", true},
+                           {"commit", true}});
+        ASSERT_EQ(status, 200) << answer;
+        ASSERT_EQ(Post("/api/save", json::object()).first, 200);
+    };
+    const auto withEntry = [&](const std::string &tuned) {
+        std::string text = original;
+        return text.replace(text.find(entry), entry.size(), tuned);
+    };
+
+    tune("60");
+    EXPECT_EQ(
+        Slurp(scenePath_),
+        withEntry(
+            R"js({"server": "Glimmerkit_Fresnel", "records": ["100 10 30 0 0 0 0 0 100"], "settings": {"Glancing value (%)": 60}})js"));
+    tune("75.5");
+    EXPECT_EQ(
+        Slurp(scenePath_),
+        withEntry(
+            R"js({"server": "Glimmerkit_Fresnel", "records": ["100 10 30 0 0 0 0 0 100"], "settings": {"Glancing value (%)": 75.5}})js"));
+    // The saved file runs as the studio does: glancing 75.5 over the records.
+    EXPECT_EQ(Tool(Get("/api/scene"), ball)["records"], json::array({"75.5 10 30 0 0 0 0 0 100"}));
+    // OK with nothing changed leaves the scene as saved.
+    ASSERT_EQ(Post("/api/panel", {{"tool", ball}, {"accept", true}, {"commit", true}}).first, 200);
+    EXPECT_FALSE(Get("/api/scene")["unsaved"]);
 }
 
 TEST_F(StudioApi, ButtonsAnswerFileRequestsOnlyWithTypedPaths) {
@@ -586,6 +661,13 @@ TEST_F(StudioApi, BadRequestsAreRefusedAndWriteNothing) {
          jsonType, 404},
         {"unknown control", "POST", "/api/panel",
          R"({"tool": "/objects/0/surfaces/0/shaders/0", "actions": [{"set": "Nope", "value": "1"}], "accept": true, "commit": true})",
+         local, jsonType, 400},
+        // Values a control cannot hold, refused as the command line's --set refuses them.
+        {"a float beyond any number", "POST", "/api/panel",
+         R"({"tool": "/objects/0/surfaces/0/shaders/0", "actions": [{"set": "Glancing value (%):", "value": "1e400"}], "accept": true, "commit": true})",
+         local, jsonType, 400},
+        {"a fraction for a whole number", "POST", "/api/panel",
+         R"({"tool": "/filters/0", "actions": [{"set": "Line frequency", "value": "2.5"}], "accept": true, "commit": true})",
          local, jsonType, 400},
         {"unknown server", "POST", "/api/tool/add",
          R"({"stack": "/filters", "server": "Glimmerkit_Nope"})", local, jsonType, 400},

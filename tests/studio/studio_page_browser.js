@@ -3,8 +3,11 @@
 // undo and redo step through them, Save writes them and a reload shows what was saved; the
 // before/after toggle; a tool removed while its panel is open; a panel edited while a long
 // render runs; the page at 900 pixels; a command's live readouts and another's panel; the
-// page noticing that the server stopped. Exits 77 (skipped) when puppeteer-core or Chromium
-// is missing or will not start, 1 under CI=true.
+// page noticing that the server stopped; values a control cannot hold refused. Every wait names
+// its step and waits for the page's own sign that the step is done (a preview that ended, a
+// picture that changed), never for text that an earlier step may have left the same; one that
+// runs out says which step waited and what the page showed. Exits 77 (skipped) when
+// puppeteer-core or Chromium is missing or will not start, 1 under CI=true.
 //   node studio_page_browser.js GLIMMERHOST FIXTURE_SCENE
 "use strict";
 const {startStudio} = require("./start_studio.js");
@@ -40,14 +43,38 @@ function check(condition, what) {
 
 // The preview's pixels, to tell two pictures apart.
 const previewPixels = (page) => page.$eval("#render", (canvas) => canvas.toDataURL());
-const status = (page) => page.$eval("#render-status", (s) => s.textContent);
+// How many previews have ended so far (the page counts them).
+const finished = (page) => page.$eval("#render-status", (s) => Number(s.dataset.finished || 0));
 
-// Waits for a finished preview whose status line matches pattern (after `since` changed).
-async function previewFinished(page, pattern, since) {
-  await page.waitForFunction((source, before) => {
-    const said = document.getElementById("render-status").textContent;
-    return new RegExp(source).test(said) && said !== before;
-  }, {timeout: 60000}, pattern.source, since);
+// Waits, polling every 100 ms, until condition(...args) holds in the page; when it does not
+// within the time, fails naming the step and what the page showed then.
+async function waitFor(page, step, condition, timeout, ...args) {
+  const start = Date.now();
+  try {
+    return await page.waitForFunction(condition, {timeout, polling: 100}, ...args);
+  } catch (error) {
+    if (error.name !== "TimeoutError") throw error;
+    const shown = await page.evaluate(() => {
+      const text = (id) => document.getElementById(id).textContent;
+      return {preview: text("render-status"), finished: text("render-status") &&
+              document.getElementById("render-status").dataset.finished,
+              panel: text("panel-title"), messages: text("messages")};
+    }).catch((why) => `(the page did not answer: ${why.message})`);
+    throw new Error(`step "${step}" waited ${Date.now() - start} ms in vain; the page showed ` +
+                    JSON.stringify(shown));
+  }
+}
+
+const waitForSelector = (page, step, selector) =>
+  waitFor(page, step, (s) => document.querySelector(s) !== null, 30000, selector);
+
+// Waits for the preview that an action started: more previews ended than the `since` counted
+// before it, and the status line matches pattern.
+async function previewFinished(page, step, pattern, since) {
+  await waitFor(page, step, (source, before) => {
+    const said = document.getElementById("render-status");
+    return Number(said.dataset.finished || 0) > before && new RegExp(source).test(said.textContent);
+  }, 60000, pattern.source, since);
 }
 
 async function sceneTool(page, place) {
@@ -62,26 +89,29 @@ async function sceneTool(page, place) {
 // Clicks the button of that accessible name once it is there (the scene list is redrawn after
 // every edit, so a button found earlier may be gone).
 async function press(page, label) {
-  await page.waitForFunction((name) => {
+  await waitFor(page, `press "${label}"`, (name) => {
     const button = document.querySelector(`button[aria-label="${name}"]`);
     if (!button || button.disabled) return false;
     button.click();
     return true;
-  }, {timeout: 30000}, label);
+  }, 30000, label);
 }
 
+// Types a value into a field, as the user does.
+const type = (page, selector, value) => page.$eval(selector, (input, v) => {
+  input.value = v;
+  input.dispatchEvent(new Event("input", {bubbles: true}));
+}, value);
+
 async function setGlancing(page, value) {
-  const before = await status(page);
-  await page.$eval(Glancing, (input, v) => {
-    input.value = v;
-    input.dispatchEvent(new Event("input", {bubbles: true}));
-  }, value);
-  await previewFinished(page, /after the change/, before);
+  const before = await finished(page);
+  await type(page, Glancing, value);
+  await previewFinished(page, `the preview of glancing ${value}`, /after the change/, before);
 }
 
 async function openFresnel(page) {
   await press(page, "Panel of Glimmerkit_Fresnel");
-  await page.waitForSelector(Glancing);
+  await waitForSelector(page, "the Fresnel panel opens", Glancing);
 }
 
 async function tuneCancelKeepUndoSave(page, scene) {
@@ -101,19 +131,19 @@ async function tuneCancelKeepUndoSave(page, scene) {
         named.includes("--set 'Glancing value (%)=60'"), `the settings by name (got ${named})`);
 
   // Before and after: the tool left out, and back.
-  let before = await status(page);
+  let before = await finished(page);
   await page.click("#before-after");
-  await previewFinished(page, /before the tool/, before);
+  await previewFinished(page, "the preview before the tool", /before the tool/, before);
   check(await previewPixels(page) !== tuned, "before shows the picture without the tool");
-  before = await status(page);
+  before = await finished(page);
   await page.click("#before-after");
-  await previewFinished(page, /in \d+ ms/, before);
+  await previewFinished(page, "the preview after the tool", /in \d+ ms/, before);
   check(await previewPixels(page) === tuned, "after shows the tuned picture again");
 
   // Esc cancels: the picture from before the panel opened.
-  before = await status(page);
+  before = await finished(page);
   await page.keyboard.press("Escape");
-  await previewFinished(page, /in \d+ ms/, before);
+  await previewFinished(page, "the preview after Cancel", /in \d+ ms/, before);
   check(await page.$(Glancing) === null, "Esc closes the panel");
   check(await previewPixels(page) === first, "Cancel restores the preview");
 
@@ -121,9 +151,9 @@ async function tuneCancelKeepUndoSave(page, scene) {
   await openFresnel(page);
   await setGlancing(page, "60");
   await page.focus(Glancing);
-  before = await status(page);
+  before = await finished(page);
   await page.keyboard.press("Enter");
-  await previewFinished(page, /in \d+ ms/, before);
+  await previewFinished(page, "the preview after OK", /in \d+ ms/, before);
   const place = "/objects/0/surfaces/0/shaders/0";
   check((await sceneTool(page, place)).tool.records[0] === TunedRecord, "OK keeps the records");
   check(await page.$eval("#unsaved", (u) => !u.hidden), "the scene is marked unsaved");
@@ -134,23 +164,26 @@ async function tuneCancelKeepUndoSave(page, scene) {
   await page.keyboard.down("Control");
   await page.keyboard.press("z");
   await page.keyboard.up("Control");
-  await page.waitForFunction(() => !document.getElementById("redo").disabled);
+  await waitFor(page, "Ctrl-Z undoes", () => !document.getElementById("redo").disabled, 30000);
   check((await sceneTool(page, place)).tool.records[0] === FixtureRecord, "Ctrl-Z undoes OK");
   await page.keyboard.down("Control");
   await page.keyboard.down("Shift");
   await page.keyboard.press("z");
   await page.keyboard.up("Shift");
   await page.keyboard.up("Control");
-  await page.waitForFunction(() => document.getElementById("redo").disabled);
+  await waitFor(page, "Ctrl-Shift-Z redoes", () => document.getElementById("redo").disabled, 30000);
   check((await sceneTool(page, place)).tool.records[0] === TunedRecord, "Ctrl-Shift-Z redoes it");
 
-  // Save, then a reload shows the saved state.
+  // Save, then a reload shows the saved state. The file keeps its comment and says the tuned
+  // value by its label.
   await page.click("#save");
-  await page.waitForFunction(() => /^saved /.test(document.getElementById("save-status").textContent));
-  check(fs.readFileSync(scene, "utf8").includes(TunedRecord), "Save writes the records");
-  await page.waitForFunction(() => document.getElementById("unsaved").hidden);
+  await waitFor(page, "Save", () => /^saved /.test(document.getElementById("save-status").textContent), 30000);
+  const saved = fs.readFileSync(scene, "utf8");
+  check(saved.includes('"settings": {"Glancing value (%)": 60}') && saved.includes("/* glancing 100%"),
+        `Save writes the tuned value by label and keeps comments (got ${saved})`);
+  await waitFor(page, "the scene marked saved", () => document.getElementById("unsaved").hidden, 30000);
   await page.reload();
-  await previewFinished(page, /in \d+ ms/, "");
+  await previewFinished(page, "the first preview after the reload", /in \d+ ms/, 0);
   check(await previewPixels(page) === tuned, "a reload shows the saved scene");
   check(await page.$eval("#unsaved", (u) => u.hidden), "nothing unsaved after the reload");
 }
@@ -159,34 +192,37 @@ async function tuneCancelKeepUndoSave(page, scene) {
 async function addAndMove(page) {
   await page.evaluate(() => { for (const menu of document.querySelectorAll("details.add")) menu.open = true; });
   await press(page, "Add Glimmerkit_VideoNoise (filter, image filters)");
-  await page.waitForSelector('[data-server="Glimmerkit_VideoNoise"]');
+  await waitForSelector(page, "the noise filter is added", '[data-server="Glimmerkit_VideoNoise"]');
   const order = () => page.$$eval("[data-server]", (rows) => rows.map((r) => r.dataset.server)
     .filter((s) => /Video/.test(s)).join(","));
   check(await order() === "Glimmerkit_VideoLines,Glimmerkit_VideoNoise", "the filter is added at the end");
   await press(page, "Move Glimmerkit_VideoNoise up");
-  await page.waitForFunction(() => document.querySelector("[data-server]") &&
+  await waitFor(page, "the noise filter moves up", () => document.querySelector("[data-server]") &&
     [...document.querySelectorAll("[data-server]")].map((r) => r.dataset.server)
-      .filter((s) => /Video/.test(s))[0] === "Glimmerkit_VideoNoise");
+      .filter((s) => /Video/.test(s))[0] === "Glimmerkit_VideoNoise", 30000);
   check((await sceneTool(page, "/filters/0")).tool.server === "Glimmerkit_VideoNoise", "the move reaches the scene");
   for (let i = 0; i < 2; ++i) {  // the move, then the addition
     const undone = (await sceneTool(page, "/filters/0")).outline.canUndo;
     check(undone, "there is something to undo");
     await press(page, "Undo");
   }
-  await page.waitForFunction(() => !document.querySelector('[data-server="Glimmerkit_VideoNoise"]'));
+  await waitFor(page, "undo takes the noise filter out",
+                () => !document.querySelector('[data-server="Glimmerkit_VideoNoise"]'), 30000);
 }
 
 async function removeWhileOpen(page) {
   await press(page, "Panel of Glimmerkit_VideoLines");
-  await page.waitForFunction(() => /VideoLines/.test(document.getElementById("panel-title").textContent));
+  await waitFor(page, "the lines filter's panel opens",
+                () => /VideoLines/.test(document.getElementById("panel-title").textContent), 30000);
   await press(page, "Remove Glimmerkit_VideoLines");
-  await page.waitForFunction(() => document.getElementById("panel-title").textContent === "Panel");
+  await waitFor(page, "the panel of the removed tool closes",
+                () => document.getElementById("panel-title").textContent === "Panel", 30000);
   check(await page.$('[data-server="Glimmerkit_VideoLines"]') === null, "the removed tool leaves the list");
   check(await page.$eval("#messages", (m) => !m.querySelector(".failure")), "no failure is shown");
   await page.keyboard.down("Control");
   await page.keyboard.press("z");
   await page.keyboard.up("Control");
-  await page.waitForSelector('[data-server="Glimmerkit_VideoLines"]');
+  await waitForSelector(page, "undo brings the lines filter back", '[data-server="Glimmerkit_VideoLines"]');
 }
 
 // A large render of the page's own (under a ticket) runs while the panel is edited: the
@@ -198,23 +234,47 @@ async function editDuringALongRender(page) {
     method: "POST", headers: {"Content-Type": "application/json", "X-Studio-Token": t},
     body: JSON.stringify({ticket: "long", width: 2048, height: 2048}),
   }).then((r) => r.status), token);
-  const rowsDone = () => page.evaluate(async (t) => Number((await fetch("/api/render/rows?ticket=long",
-    {headers: {"X-Studio-Token": t}})).headers.get("X-Rows-Done")), token);
-  for (let i = 0; i < 600 && !(await rowsDone()); ++i) await new Promise((r) => setTimeout(r, 50));
+  const rows = async (t) => Number((await fetch("/api/render/rows?ticket=long",
+    {headers: {"X-Studio-Token": t}})).headers.get("X-Rows-Done"));
+  const rowsDone = () => page.evaluate(rows, token);
+  await waitFor(page, "the long render's first row", async (t) => Number((await fetch(
+    "/api/render/rows?ticket=long", {headers: {"X-Studio-Token": t}})).headers.get("X-Rows-Done")) > 0,
+                60000, token);
   const picture = await page.$eval("#panel-picture", (p) => p.src);
-  await page.$eval('input[aria-label="Normalized value (%):"]', (input) => {
-    input.value = "80";
-    input.dispatchEvent(new Event("input", {bubbles: true}));
-  });
-  await page.waitForFunction((before) => document.getElementById("panel-picture").src !== before,
-                             {timeout: 60000}, picture);
+  const before = await finished(page);
+  await type(page, 'input[aria-label="Normalized value (%):"]', "80");
+  await waitFor(page, "the panel's picture while the long render runs",
+                (was) => document.getElementById("panel-picture").src !== was, 60000, picture);
   check(await rowsDone() < 2048, "the panel answered while the long render ran");
   await page.evaluate((t) => fetch("/api/render/stop", {
     method: "POST", headers: {"Content-Type": "application/json", "X-Studio-Token": t},
     body: JSON.stringify({ticket: "long"}),
   }), token);
   check(await long === 409, "the long render stops");
-  await previewFinished(page, /after the change/, "");
+  await previewFinished(page, "the preview of the change, after the long render", /after the change/, before);
+  await page.keyboard.press("Escape");
+}
+
+// A value that its control cannot hold is refused where it is typed, with what the control takes,
+// and OK waits for one it can; the command line refuses the same.
+async function refusedValues(page) {
+  await press(page, "Panel of Glimmerkit_VideoLines");
+  const frequency = 'input[aria-label="Line frequency (pixels): "]';
+  await waitForSelector(page, "the lines filter's panel opens", frequency);
+  const records = (await sceneTool(page, "/filters/0")).tool.records;
+  for (const typed of ["2.5", "4294967296"]) {
+    await type(page, frequency, typed);
+    const why = await page.$eval("#messages", (m) => m.textContent);
+    check(await page.$eval(frequency, (i) => i.getAttribute("aria-invalid")) === "true" &&
+          why.includes("is not a whole number"), `${typed} is refused (the page said "${why}")`);
+  }
+  await page.keyboard.press("Enter");
+  check(await page.$(frequency) !== null, "OK keeps the panel open on a refused value");
+  check(JSON.stringify((await sceneTool(page, "/filters/0")).tool.records) === JSON.stringify(records),
+        "the refused value does not reach the scene");
+  await type(page, frequency, "3");
+  check(await page.$eval(frequency, (i) => i.getAttribute("aria-invalid")) === "false",
+        "a value the control takes is no longer marked");
   await page.keyboard.press("Escape");
 }
 
@@ -240,15 +300,15 @@ async function narrowWindow(page) {
 // (3, 0, 6) is the square root of 13.
 async function distanceReadout(page) {
   await press(page, "Run Glimmerkit_ObjectDistance");
-  await page.waitForSelector('select[aria-label="Second object:"]');
+  await waitForSelector(page, "the distance panel opens", 'select[aria-label="Second object:"]');
   for (const [list, item] of [["First object:", "Ball"], ["Second object:", "Lamp"]]) {
     const before = await page.$eval("#panel-picture", (p) => p.src);
     await page.$eval(`select[aria-label="${list}"]`, (select, name) => {
       select.value = name;
       select.dispatchEvent(new Event("input", {bubbles: true}));
     }, item);
-    await page.waitForFunction((was) => document.getElementById("panel-picture").src !== was,
-                               {timeout: 30000}, before);
+    await waitFor(page, `the distance panel after choosing ${item}`,
+                  (was) => document.getElementById("panel-picture").src !== was, 30000, before);
   }
   const distance = Number(await page.$eval('input[aria-label="Absolute distance:"]', (i) => i.value));
   check(Math.abs(distance - Math.sqrt(13)) < 1e-6, `the readout shows the distance (got ${distance})`);
@@ -257,8 +317,8 @@ async function distanceReadout(page) {
 
 async function aboutBox(page) {
   await press(page, "Run Glimmerkit_AboutBox");
-  await page.waitForFunction(() => /Glimmerkit_AboutBox/.test(document.getElementById("panel-title").textContent),
-                             {timeout: 30000});
+  await waitFor(page, "the About box opens",
+                () => /Glimmerkit_AboutBox/.test(document.getElementById("panel-title").textContent), 30000);
   const buttons = await page.$$eval("#panel-view button", (all) => all.map((b) => b.textContent));
   check(buttons.includes("Online Documentation"), `the About box shows its button (got ${buttons})`);
   await page.keyboard.press("Escape");
@@ -273,7 +333,8 @@ async function main() {
   try {
     const url = await address;
     try {
-      browser = await puppeteer.launch({executablePath: chromium, headless: true,
+      // A first start on a fresh machine (Chromium making its profile) may take a while.
+      browser = await puppeteer.launch({executablePath: chromium, headless: true, timeout: 120000,
                                         args: ["--no-sandbox", "--disable-gpu"]});
     } catch (error) {
       console.log(`SKIPPED: Chromium does not start: ${error.message.split("\n")[0]}`);
@@ -292,12 +353,12 @@ async function main() {
     });
     page.on("dialog", (dialog) => dialog.accept());  // the unsaved-changes question on reload
     await page.goto(url);
-    await previewFinished(page, /in \d+ ms/, "");
-    check((await page.content()).includes("comments are not kept"), "the page says comments go");
+    await previewFinished(page, "the first preview", /in \d+ ms/, 0);
     await tuneCancelKeepUndoSave(page, scene);
     await addAndMove(page);
     await removeWhileOpen(page);
     await editDuringALongRender(page);
+    await refusedValues(page);
     await narrowWindow(page);
     await distanceReadout(page);
     await aboutBox(page);
@@ -305,10 +366,11 @@ async function main() {
 
     // The server stops: the page says so.
     server.kill("SIGTERM");
-    await page.waitForFunction(() => !document.getElementById("stopped").hidden, {timeout: 15000});
+    await waitFor(page, "the page notices the stopped server",
+                  () => !document.getElementById("stopped").hidden, 15000);
     console.log("studio page: live preview, before/after, cancel, OK, undo/redo, save and reload, " +
-                "removal with the panel open, a panel during a long render, 900 px, commands, " +
-                "a stopped server");
+                "removal with the panel open, a panel during a long render, refused values, 900 px, " +
+                "commands, a stopped server");
   } finally {
     if (browser) await browser.close();
     server.kill("SIGTERM");

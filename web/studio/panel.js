@@ -1,0 +1,258 @@
+// The open panel: a tool's panel as the host draws it (the server runs the module's own panel
+// code) with the page's fields over it, its edits shown live in the preview, OK and Cancel;
+// and a command's panel, run on OK.
+import {api} from "./api.js";
+import {$, element, showFailure, showMessages} from "./dom.js";
+import {controlNames, field} from "./fields.js";
+import {loadOutline} from "./outline.js";
+import {render} from "./preview.js";
+import {state} from "./state.js";
+
+export async function openPanel(tool) {
+  try {
+    const answer = await api("/api/panel", {tool: tool.place, id: tool.id, actions: [], accept: false});
+    state.panel = {tool: tool.place, id: tool.id, records: null, live: null, edits: []};
+    state.before = false;
+    showPanel(answer);
+    await loadOutline();
+  } catch (error) {
+    if (error.status === 409) await loadOutline();
+    showFailure($("messages"), error);
+  }
+}
+
+// A command's panel: shown first (the run is cancelled), then run again with the edits on OK.
+export async function openCommand(server) {
+  try {
+    const answer = await api("/api/command", commandRequest(server, {actions: [], accept: false}));
+    if (!answer.title) {  // a command without a panel has done its work
+      closePanel();
+      showMessages(answer.messages, answer.status);
+      return;
+    }
+    state.panel = {command: server, edits: []};
+    showPanel(answer);
+  } catch (error) { showFailure($("messages"), error); }
+}
+
+function commandRequest(server, extra) {
+  const request = {command: server, frame: Number($("frame").value), ...extra};
+  const path = $("choose").value.trim();
+  if (path) request.choose = [path];
+  return request;
+}
+
+export function closePanel() {
+  const hadTool = state.panel && state.panel.tool;
+  state.panel = null;
+  state.before = false;
+  $("panel-view").replaceChildren();
+  $("panel-view").style.height = "";
+  $("panel-actions").hidden = true;
+  $("as-settings").hidden = true;
+  $("panel-title").textContent = "Panel";
+  document.querySelector("#panel .hint").hidden = false;
+  $("before-after").disabled = true;
+  $("before-after").setAttribute("aria-pressed", "false");
+  for (const row of document.querySelectorAll(".tool.open")) row.classList.remove("open");
+  return hadTool;
+}
+
+// A control's new value: kept with the panel's edits, and the preview follows. A value the
+// control cannot hold is refused where it was typed, and the edits keep the last one it took.
+function edit(name, value, field, why) {
+  if (why) {
+    $("messages").replaceChildren(element("div", {class: "message error"}, why));
+    return;
+  }
+  state.panel.edits = state.panel.edits.filter((e) => e.set !== name);
+  state.panel.edits.push({set: name, value: String(value)});
+  field.classList.add("edited");
+  if (state.panel.tool) state.changedAt = performance.now();
+  liveUpdate();
+}
+
+// The panel with the edits so far, and for a tool the preview with the records they make (a
+// command's panel shows its readouts; it runs on OK): one update at a time, the newest change
+// taken when one finishes, a preview under way replaced.
+async function liveUpdate() {
+  const live = state.live;
+  live.wanted = true;
+  if (live.busy) return;
+  live.busy = true;
+  try {
+    while (live.wanted && state.panel) {
+      live.wanted = false;
+      const panel = state.panel;
+      const answer = await panelCall({actions: panel.edits, accept: Boolean(panel.tool)});
+      if (state.panel !== panel) break;
+      showPicture(answer);
+      showMessages(answer.messages, answer.status);
+      if (!panel.tool) continue;
+      panel.live = answer.records;
+      if (!live.wanted) render();
+    }
+  } catch (error) {
+    if (error.status === 409) { closePanel(); await loadOutline(); }
+    showFailure($("messages"), error);
+  } finally {
+    live.busy = false;
+  }
+}
+
+
+// How many page pixels a panel pixel takes: what the panel's column allows, from 0.75 (a wide
+// panel in a narrow window, which then scrolls) to 1.5.
+function panelScale(answer) {
+  const room = $("panel").clientWidth - 32;
+  return Math.max(0.75, Math.min(1.5, room / Math.max(1, answer.width)));
+}
+
+function showPanel(answer) {
+  $("panel-title").textContent = answer.title ? `${answer.server}: ${answer.title}` : answer.server;
+  const view = $("panel-view");
+  const scale = panelScale(answer);
+  view.style.width = `${answer.width * scale}px`;
+  view.style.height = `${answer.height * scale}px`;
+  view.style.setProperty("--scale", scale);
+  const picture = element("img", {id: "panel-picture", alt: `the panel of ${answer.server}`,
+                                  width: answer.width * scale, height: answer.height * scale});
+  picture.src = answer.picture;
+  view.replaceChildren(picture);
+  const names = controlNames(answer.controls);
+  if (state.panel) state.panel.fields = {};
+  answer.controls.forEach((control, index) => {
+    const name = names[index];
+    const node = field(control, name, (input, value, why) => edit(name, value, input, why), press);
+    if (!node) return;
+    if (state.panel) state.panel.fields[names[index]] = node;
+    const box = control.field;
+    node.classList.add("field");
+    Object.assign(node.style, {left: `${box.x * scale}px`, top: `${box.y * scale}px`,
+                               width: `${box.width * scale}px`, height: `${box.height * scale}px`});
+    view.append(node);
+  });
+  $("panel-actions").hidden = false;
+  $("before-after").disabled = !(state.panel && state.panel.tool);
+  showNamedSettings(answer);
+  showMessages(answer.messages, answer.status);
+  document.querySelector("#panel .hint").hidden = true;
+}
+
+// The panel's picture as the tool now draws it, and the values the tool set itself (a
+// distance readout, say) in their fields; what the user has changed stays as it is.
+function showPicture(answer) {
+  const picture = $("panel-picture");
+  if (picture) picture.src = answer.picture;
+  const fields = (state.panel && state.panel.fields) || {};
+  const edited = new Set(state.panel ? state.panel.edits.map((e) => e.set) : []);
+  controlNames(answer.controls).forEach((name, index) => {
+    const node = fields[name];
+    if (!node || edited.has(name) || node.contains(document.activeElement)) return;
+    const value = answer.controls[index].value;
+    if (node.type === "checkbox") node.checked = value !== 0;
+    else if (node.classList.contains("rgb")) node.querySelectorAll("input").forEach((p, i) => { p.value = value[i]; });
+    else if ("value" in node && node.tagName !== "BUTTON") node.value = value === null ? "(none)" : value;
+  });
+  showNamedSettings(answer);
+}
+
+// The panel's values as named settings, the way a scene file's "settings" and --set take
+// them: by label (without its closing colon; a repeated one as LABEL[N]), a list's entry and
+// an item by name, a check box on or off.
+function namedSettings(controls) {
+  const names = controlNames(controls.map((c) => ({...c, label: c.label.replace(/\s*:\s*$/, "")})));
+  const settings = {};
+  controls.forEach((c, i) => {
+    const v = c.value;
+    switch (c.type) {
+      case "ButtonControl": case "AreaControl": case "TextControl": return;
+      case "PopupControl": case "ChoiceControl": settings[names[i]] = (c.choices || [])[v] ?? v; return;
+      case "BoolControl": settings[names[i]] = v ? "on" : "off"; return;
+      case "MiniRGBControl": settings[names[i]] = v.join(","); return;
+      case "LWListControl": settings[names[i]] = v === null ? "(none)" : v; return;
+      default: settings[names[i]] = v;
+    }
+  });
+  return settings;
+}
+
+function showNamedSettings(answer) {
+  if (!state.panel || !state.panel.tool) {
+    $("as-settings").hidden = true;
+    return;
+  }
+  const settings = namedSettings(answer.controls);
+  const sets = Object.entries(settings).map(([k, v]) => `--set '${k}=${v}'`).join(" ");
+  $("settings-text").textContent =
+    `"settings": ${JSON.stringify(settings, null, 2)}\n\n--server ${answer.server} ${sets}`;
+  $("as-settings").hidden = false;
+}
+
+// The request for the open panel: a tool's, or a command's.
+function panelCall(extra) {
+  if (state.panel.command) return api("/api/command", commandRequest(state.panel.command, extra));
+  return api("/api/panel", panelRequest(extra));
+}
+
+function panelRequest(extra) {
+  const request = {tool: state.panel.tool, id: state.panel.id, ...extra};
+  if (state.panel.records) request.records = state.panel.records;
+  const path = $("choose").value.trim();
+  if (path) request.choose = [path];
+  return request;
+}
+
+// A button does its work at once: the edits so far and the press, on a working copy that OK
+// keeps and Cancel drops.
+async function press(name) {
+  try {
+    const answer = await panelCall({actions: [...state.panel.edits, {press: name}], accept: true});
+    if (state.panel.tool) {
+      state.panel.records = answer.records || state.panel.records;
+      state.panel.live = state.panel.records;
+      state.panel.edits = [];
+    }
+    showPanel(answer);
+    if (state.panel.tool) render();
+  } catch (error) { showFailure($("messages"), error); }
+}
+
+// OK: the panel's edits become the tool's records (a scene edit, which undo takes back).
+export async function accept() {
+  if (!state.panel) return;
+  const refused = document.querySelector("#panel-view .invalid");
+  if (refused) {
+    $("messages").replaceChildren(element("div", {class: "message error"},
+                                          `${refused.dataset.refusal}; OK waits for a value it takes`));
+    return;
+  }
+  try {
+    if (state.panel.command) {
+      const answer = await panelCall({actions: state.panel.edits, accept: true});
+      closePanel();
+      showMessages(answer.messages, answer.status);
+      return;
+    }
+    const answer = await api("/api/panel", panelRequest({
+      actions: state.panel.edits, accept: true, commit: true}));
+    const place = state.panel.tool;
+    closePanel();
+    await loadOutline();
+    showMessages(answer.messages, answer.status);
+    if (answer.accepted) $("messages").prepend(element("div", {class: "message"}, `${place}: kept`));
+    render();
+  } catch (error) {
+    if (error.status === 409) { closePanel(); await loadOutline(); }
+    showFailure($("messages"), error);
+  }
+}
+
+// Cancel: the tool keeps the records it had when the panel opened, and the preview shows them.
+export function cancel() {
+  if (!state.panel) return;
+  const tool = closePanel();
+  $("messages").replaceChildren();
+  if (tool) render();
+}
+
