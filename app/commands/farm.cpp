@@ -3,6 +3,7 @@
 // and the status of such a job.
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -102,11 +103,19 @@ void Submit(const FarmRequest &request) {
         if (!request.quiet) std::cout << outcome.message << "\n";
         return;
     }
-    // The tool's failure and a stop are no errors of the command line.
-    const bool error = outcome.status != ToolFailureStatus && outcome.status < 128;
-    std::cerr << "glimmerhost: " << (error ? "error: " : "") << outcome.message << "\n";
-    std::cout.flush();
-    std::exit(outcome.status);
+    switch (outcome.status) {
+        case 2: throw UsageError(outcome.message);
+        case ToolFailureStatus: throw ToolFailure(outcome.message);
+        case 1: throw std::runtime_error(outcome.message);
+        default: {
+            // Stopped by a signal: said so, then ended by it as the program would have been.
+            std::cerr << "glimmerhost: " << outcome.message << "\n";
+            const int signal = outcome.status - 128;
+            std::signal(signal, SIG_DFL);
+            std::raise(signal);
+            throw std::runtime_error(outcome.message);
+        }
+    }
 }
 
 void FramesOf(const FarmOptions &opts, std::int32_t &first, std::int32_t &last) {
@@ -135,7 +144,9 @@ void RunFarmFilter(const GlobalOptions &options, const FarmOptions &opts, const 
     const std::string &input = opts.files[withScene ? 1 : 0];
     const std::string &output = opts.files[withScene ? 2 : 1];
     HostSession session = OpenSession(options, withScene ? opts.files[0] : "");
-    FilterSteps(session, command);
+    if (FilterSteps(session, command).empty()) {
+        throw UsageError("no filters: name them with --server or in the scene's \"filters\"");
+    }
     if (opts.frames.empty()) throw UsageError("--frames A-B: the farm needs the frames to filter");
     std::int32_t first = 0, last = 0;
     FramesOf(opts, first, last);

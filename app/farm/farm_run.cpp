@@ -23,14 +23,18 @@ volatile std::sig_atomic_t stopSignal = 0;
 void NoteStop(int signal) { stopSignal = signal; }
 
 // While it lives, SIGINT, SIGTERM and SIGHUP are noted rather than ending the program, so
-// that the job can be cancelled first.
+// that the job can be cancelled first. A signal the program was started ignoring (nohup's
+// SIGHUP) stays ignored: the job runs on.
 class StopSignals {
 public:
     StopSignals() {
         struct sigaction action = {};
         action.sa_handler = NoteStop;
         sigemptyset(&action.sa_mask);
-        for (int i = 0; i < 3; ++i) sigaction(Signals[i], &action, &previous_[i]);
+        for (int i = 0; i < 3; ++i) {
+            sigaction(Signals[i], nullptr, &previous_[i]);
+            if (previous_[i].sa_handler != SIG_IGN) sigaction(Signals[i], &action, nullptr);
+        }
     }
     ~StopSignals() {
         for (int i = 0; i < 3; ++i) sigaction(Signals[i], &previous_[i], nullptr);
@@ -174,8 +178,14 @@ private:
             return FarmOutcome{failed->exitStatus,
                                where + ": " + (error.empty() ? "failed" : error) + tail};
         }
+        // Status 75 ends a task only where the cluster does not requeue it.
+        const std::string transient = failed->exitStatus == FarmRequeueStatus
+                                          ? "; a transient failure, which this cluster does not "
+                                            "requeue (its slurm.conf lacks RequeueExit=75)"
+                                          : "";
         return FarmOutcome{1, where + ": the task ended " + failed->state + " (" + failed->reason +
-                                  ", status " + std::to_string(failed->exitStatus) + ")" + tail};
+                                  ", status " + std::to_string(failed->exitStatus) + ")" +
+                                  transient + tail};
     }
 
     FarmOutcome Cancelled() {

@@ -72,8 +72,11 @@ rm -rf "$work/out"
 mkdir "$work/out"
 farm=("$glimmerhost" farm render "$scene" -o "$work/out/f%04d.png" --frames 0-7 --chunk 3
   --max-running 1)
+# Job control on, as in a terminal: a job started in the background otherwise ignores SIGINT.
+set -m
 "${farm[@]}" >"$work/cancel.out" 2>"$work/cancel.err" &
 pid=$!
+set +m
 for _ in $(seq 300); do [ -f "$work/out/f0000.png" ] && break; sleep 0.1; done
 kill -INT "$pid"
 status=0
@@ -113,6 +116,24 @@ grep -q "^glimmerhost: error: frame [036] (chunk [012], frames [0-9]-[0-9]): --c
 status_text=$("$glimmerhost" farm status "$work/bad/f.farm")
 echo "$status_text"
 [[ $status_text == *"failed: chunk"* ]] || fail "status shows no failed chunk"
+
+# Sequences through the filters, where this glimmerhost's filter takes numbered names.
+if "$glimmerhost" filter --help | grep -q -- "--frames"; then
+  echo "== filter in chunks"
+  mkdir -p "$work/one" "$work/farmed"
+  for chunk in 0-2 3-5 6-7; do
+    "$glimmerhost" filter "$scene" "$work/ref/f%04d.png" "$work/one/g%04d.png" --frames "$chunk" \
+      --quiet
+  done
+  "$glimmerhost" farm filter "$scene" "$work/ref/f%04d.png" "$work/farmed/g%04d.png" \
+    --frames 0-7 --chunk 3 --quiet || fail "farm filter ended with status $?"
+  for frame in 0 1 2 3 4 5 6 7; do
+    name=$(printf 'g%04d.png' "$frame")
+    cmp "$work/farmed/$name" "$work/one/$name" || fail "filtered frame $frame differs from its chunk's"
+  done
+else
+  echo "(farm filter not run: this glimmerhost's filter takes no --frames)"
+fi
 
 echo "== stop"
 pids=$(cat "$GLIMMER_SLURM_DIR"/{slurmctld,slurmd,munged}.pid)
