@@ -101,9 +101,25 @@ public:
 
     FarmOutcome Follow(const std::string &job) {
         job_ = job;
+        int unanswered = 0;  // polls in a row the controller did not answer
         for (;;) {
             if (stopSignal) return Cancelled();
-            const auto tasks = JobTasks(job_);
+            std::optional<std::vector<TaskRecord>> tasks;
+            try {
+                tasks = JobTasks(job_);
+                unanswered = 0;
+            } catch (const std::runtime_error &e) {
+                // A busy controller answers later; the job runs on meanwhile.
+                if (++unanswered < MostUnanswered) {
+                    Pause(0.5);
+                    continue;
+                }
+                bar_.Finish();
+                return {1, std::string(e.what()) + "; job " + job_ +
+                               " runs on (glimmerhost farm "
+                               "status " +
+                               request_.folder + ")"};
+            }
             logs_.Read();
             if (stopSignal) return Cancelled();
             Show(tasks ? *tasks : std::vector<TaskRecord>{});
@@ -117,6 +133,9 @@ public:
     }
 
 private:
+    // About a minute of polls.
+    static constexpr int MostUnanswered = 120;
+
     // The frames the logs report, on the bar (a terminal) or as a line when the count changes.
     void Show(const std::vector<TaskRecord> &tasks) {
         const std::size_t done = logs_.Reported().size();
