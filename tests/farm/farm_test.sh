@@ -77,7 +77,8 @@ set -m
 "${farm[@]}" >"$work/cancel.out" 2>"$work/cancel.err" &
 pid=$!
 set +m
-for _ in $(seq 300); do [ -f "$work/out/f0000.png" ] && break; sleep 0.1; done
+# Stopped once chunk 0 is whole: the next chunk's task takes Slurm a second to start.
+for _ in $(seq 300); do [ -f "$work/out/f0002.png" ] && break; sleep 0.1; done
 kill -INT "$pid"
 status=0
 wait "$pid" || status=$?
