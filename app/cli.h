@@ -166,3 +166,4 @@ void AddMotionCommand(CLI::App &app, const GlobalOptions &options);
 void AddFilterCommand(CLI::App &app, const GlobalOptions &options);
 void AddRenderCommand(CLI::App &app, const GlobalOptions &options);
 void AddStudioCommand(CLI::App &app, const GlobalOptions &options);
+void AddFarmCommand(CLI::App &app, const GlobalOptions &options);

@@ -76,6 +76,7 @@ int main(int argc, char **argv) {
     AddFilterCommand(app, options);
     AddRenderCommand(app, options);
     AddStudioCommand(app, options);
+    AddFarmCommand(app, options);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {

@@ -1,11 +1,11 @@
 // glimmerhost render: ray-traced frames of a scene, shaded through the module's shaders and
 // finished by the scene's image filters, written as PNG or TGA.
-#include <cstdio>
 #include <iostream>
 #include <regex>
 
 #include "app/cli.h"
 #include "app/frame_guard.h"
+#include "standin/base/frame_names.h"
 #include "standin/frames/filter_stack.h"
 #include "standin/frames/progress_bar.h"
 #include "standin/io/image_output.h"
@@ -49,17 +49,6 @@ void ApplyOverrides(const RenderCommandOptions &opts, Scene &scene, RenderOption
     }
 }
 
-// OUT with %04d (or another %0Nd) replaced by the frame number.
-std::string FramePath(const std::string &pattern, std::int32_t frame) {
-    static const std::regex number(R"(%0?(\d?)d)");
-    std::smatch match;
-    if (!std::regex_search(pattern, match, number)) return pattern;
-    char digits[32];
-    const int width = match[1].matched && !match[1].str().empty() ? std::stoi(match[1].str()) : 0;
-    std::snprintf(digits, sizeof digits, "%0*d", width, frame);
-    return match.prefix().str() + digits + match.suffix().str();
-}
-
 void RunRender(const GlobalOptions &options, const RenderCommandOptions &opts,
                const CLI::App &command) {
     HostSession session = OpenSession(options, opts.scene);
@@ -72,7 +61,7 @@ void RunRender(const GlobalOptions &options, const RenderCommandOptions &opts,
     if (!opts.frame.empty()) first = last = ParseFrameNumber(opts.frame, "--frame");
     if (!opts.frames.empty()) ParseFrameRange(opts.frames, first, last);
     const std::int64_t count = RequireFrameCount(first, last, opts.frames, opts.force);
-    if (last > first && FramePath(opts.output, 0) == FramePath(opts.output, 1)) {
+    if (last > first && !HasFrameNumber(opts.output)) {
         throw UsageError("-o " + opts.output + ": several frames need %04d in the file name");
     }
     RequireOutputImage(FramePath(opts.output, first), opts.force);
