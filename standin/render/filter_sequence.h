@@ -12,7 +12,7 @@
 
 #include "standin/base/user_error.h"
 #include "standin/frames/filter_stack.h"
-#include "standin/frames/frame_names.h"
+#include "standin/base/frame_names.h"
 #include "standin/module/module_loader.h"
 #include "standin/services/host.h"
 

@@ -1,10 +1,13 @@
 #include "standin/render/isolated_import.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace {
@@ -110,13 +113,25 @@ void WriteAll(int fd, const std::string &bytes) {
     }
 }
 
-std::string ReadAll(int fd) {
-    std::string bytes;
+// How long an import may take before its child is stopped: far more than any object file a
+// scene holds needs, so that only an importer caught in a loop meets it.
+constexpr int ImportSeconds = 120;
+
+// Everything the child sends until it closes its end; false when the time ran out first.
+bool ReadAll(int fd, std::string &bytes) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(ImportSeconds);
     char buffer[1 << 16];
     for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd waiting{fd, POLLIN, 0};
+        const int ready = poll(&waiting, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0) return false;
         const ssize_t got = read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return bytes;
+        if (got <= 0) return true;
         bytes.append(buffer, static_cast<std::size_t>(got));
     }
 }
@@ -152,10 +167,16 @@ Mesh ImportIsolated(const std::string &path, const std::function<Mesh()> &import
         RunChild(pipeEnds[1], path, import);
     }
     close(pipeEnds[1]);
-    const std::string answer = ReadAll(pipeEnds[0]);
+    std::string answer;
+    const bool ended = ReadAll(pipeEnds[0], answer);
     close(pipeEnds[0]);
+    if (!ended) kill(child, SIGKILL);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!ended) {
+        throw MeshError(path + ": cannot read the object file: the importer took longer than " +
+                        std::to_string(ImportSeconds) + " s");
     }
     if (WIFSIGNALED(status)) {
         throw MeshError(path + ": cannot read the object file: the importer stopped (" +

@@ -1,6 +1,6 @@
 // Numbered file names: the name of a frame, the frames whose files exist, and frame lists for
 // people.
-#include "standin/frames/frame_names.h"
+#include "standin/base/frame_names.h"
 
 #include <gtest/gtest.h>
 
