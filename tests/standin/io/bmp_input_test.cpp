@@ -325,7 +325,10 @@ TEST(BmpInput, ReadsRle4) {
 // pad byte, the last nibble unused), a delta to another row and one within the row, end of
 // line and end of bitmap.
 TEST(BmpInput, ReadsEveryRle4PacketAtAnOddWidth) {
-    Bmp bmp{5, 5, 4, 2};  // 5 x 5, 4 bits, RLE4
+    Bmp bmp;
+    bmp.width = bmp.height = 5;
+    bmp.bits = 4;
+    bmp.compression = 2;
     bmp.palette = FirstColours(4);
     bmp.coloursUsed = 4;
     bmp.pixels = {
