@@ -239,10 +239,23 @@ std::string ToolFiles::BesideSceneFile(const HostContext &host) const {
 
 void RequireToolSuccess(const std::string &server, std::int32_t status, const HostContext &host,
                         const ToolFiles *files) {
+    for (const FileRequestRecord &request : host.fileRequests) {
+        if (!request.refusal.empty()) {
+            throw HostError(server +
+                            "'s file request was answered as cancelled: " + request.refusal);
+        }
+    }
     const std::string nothing = files ? files->NothingWritten(host) : "";
     if (status != 0) {
         throw ToolFailure(server + " ended with status " + std::to_string(status) +
                           (nothing.empty() ? "" : "; " + nothing));
+    }
+    // A file to read that is not there: the tool goes on as it does (with its defaults).
+    for (const FileRequestRecord &request : host.fileRequests) {
+        if (request.missing) {
+            throw ToolFailure(server + ": the file request answered " + request.answer +
+                              ", which does not exist");
+        }
     }
     for (const HostMessage &m : host.messages) {
         const std::string first = m.lines.empty() ? "" : m.lines.front();
@@ -288,6 +301,11 @@ HostSession OpenSession(const GlobalOptions &options, const std::string &scenePa
                         options.without);
     // The tools given by their panels' labels take the records those settings make.
     for (const std::string &warning : session.ApplySettings()) PrintWarning(warning);
+    // A FIFO would hold a tool that opens it, a device feed it without end.
+    for (const std::string &answer : options.choose) {
+        const std::string problem = NotARegularFile(answer);
+        if (!problem.empty()) throw UsageError("--choose " + answer + ": " + problem);
+    }
     session.host().fileChoices = options.choose;
     return session;
 }

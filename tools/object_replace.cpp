@@ -39,13 +39,6 @@ std::uint32_t SequenceNumber(const ObjectReplaceInstance &r, double position) {
     return n;
 }
 
-bool FileExists(const char *name) {
-    std::FILE *file = OpenNativeFile(name, "rb");
-    if (!file) return false;
-    std::fclose(file);
-    return true;
-}
-
 // Callbacks in slot order.
 
 Instance Create() { return NewInstance<ObjectReplaceInstance>(); }
@@ -120,7 +113,7 @@ void Evaluate(Instance instance, ReplacementQuery *query) {
     r->fileName = name.Concat(r->suffix);
     std::free(number);
 
-    if (FileExists(r->fileName.text)) query->newFilename = r->fileName.text;
+    if (NativeFileOpens(r->fileName.text)) query->newFilename = r->fileName.text;
 }
 
 const char *Description(Instance) { return Title; }

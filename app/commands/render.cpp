@@ -64,7 +64,11 @@ void RunRender(const GlobalOptions &options, const RenderCommandOptions &opts,
     if (last > first && !HasFrameNumber(opts.output)) {
         throw UsageError("-o " + opts.output + ": several frames need %04d in the file name");
     }
-    RequireOutputImage(FramePath(opts.output, first), opts.force);
+    // Every frame's file, before any is rendered: a %d in a folder's name gives each frame
+    // its own folder. (A frame renders far slower than its name is checked.)
+    for (std::int64_t each = first; each <= last; ++each) {
+        RequireOutputImage(FramePath(opts.output, static_cast<std::int32_t>(each)), opts.force);
+    }
     // The filters named on the command line take the place of the scene's.
     const std::vector<FilterStep> filters = FilterSteps(session, command);
 

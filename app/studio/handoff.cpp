@@ -3,8 +3,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <vector>
 
@@ -15,8 +13,7 @@
 namespace {
 // This process's command line as it was started, word by word.
 std::vector<std::string> OwnCommandLine() {
-    std::ifstream file("/proc/self/cmdline", std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const std::string text = ReadWholeFile("/proc/self/cmdline");
     std::vector<std::string> words;
     for (std::size_t start = 0; start < text.size();) {
         const std::size_t end = text.find('\0', start);

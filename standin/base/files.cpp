@@ -13,10 +13,6 @@
 #include <memory>
 
 namespace {
-struct FileCloser {
-    void operator()(std::FILE *file) const { std::fclose(file); }
-};
-
 std::string Reason(int error) { return std::strerror(error); }
 
 }  // namespace
@@ -62,17 +58,77 @@ WorkingFolder::~WorkingFolder() {
     close(previous_);
 }
 
-std::string ReadWholeFile(const std::string &path) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) throw FileError(path + ": " + Reason(errno));
+RegularFile::RegularFile(const std::string &path) : path_(path) {
+    // Without blocking: opening a FIFO with no writer would otherwise wait for one.
+    descriptor_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor_ < 0) throw FileError(path + ": " + Reason(errno));
+    struct stat status {};
+    const auto refuse = [&](const std::string &why, FileProblem problem) {
+        close(descriptor_);
+        throw FileError(path + ": " + why, problem);
+    };
+    if (fstat(descriptor_, &status) != 0) refuse(Reason(errno), FileProblem::Open);
+    if (S_ISDIR(status.st_mode)) refuse(Reason(EISDIR), FileProblem::Folder);
+    if (!S_ISREG(status.st_mode)) refuse("not a regular file", FileProblem::NotRegular);
+    size_ = static_cast<std::uint64_t>(status.st_size);
+    if (size_ > MaximumInputFileBytes) {
+        refuse("the file is larger than 1 GiB", FileProblem::TooLarge);
+    }
+}
+
+RegularFile::~RegularFile() { close(descriptor_); }
+
+bool RegularFile::ReadAt(std::uint64_t offset, std::size_t count, void *out) const {
+    if (offset > size_ || count > size_ - offset) return false;
+    auto *bytes = static_cast<char *>(out);
+    while (count > 0) {
+        const ssize_t got = pread(descriptor_, bytes, count, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;  // an error, or the file shrank since it was opened
+        bytes += got;
+        offset += static_cast<std::uint64_t>(got);
+        count -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+std::string RegularFile::ReadAll() const {
+    if (size_ > 0) {
+        std::string bytes(size_, '\0');
+        if (!ReadAt(0, bytes.size(), bytes.data())) {
+            throw FileError(path_ + ": cannot read the whole file", FileProblem::Read);
+        }
+        return bytes;
+    }
+    // No size told: read to the end, within the largest size taken.
     std::string bytes;
     char buffer[1 << 16];
-    std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
-        bytes.append(buffer, count);
-    // A folder opens, then fails its first read (EISDIR).
-    if (std::ferror(file.get())) throw FileError(path + ": " + Reason(errno));
-    return bytes;
+    for (;;) {
+        const ssize_t got = read(descriptor_, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw FileError(path_ + ": " + Reason(errno), FileProblem::Read);
+        if (got == 0) return bytes;
+        if (bytes.size() + static_cast<std::size_t>(got) > MaximumInputFileBytes) {
+            throw FileError(path_ + ": the file is larger than 1 GiB", FileProblem::TooLarge);
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+std::string ReadWholeFile(const std::string &path) { return RegularFile(path).ReadAll(); }
+
+std::string ReadWholeFile(const std::string &path, const std::string &namedAt) {
+    try {
+        return ReadWholeFile(path);
+    } catch (const FileError &e) {
+        throw FileError(namedAt + ": " + e.what(), e.problem);
+    }
+}
+
+std::string NotARegularFile(const std::string &path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode)) return "";
+    return S_ISDIR(status.st_mode) ? Reason(EISDIR) : "not a regular file";
 }
 
 std::string WrittenFile(const std::string &path) {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <random>
 
 #include "standin/base/files.h"
 #include "standin/base/stop_signals.h"
@@ -38,6 +39,40 @@ bool ReplaceFile(const std::string &temporary, const std::string &target) {
 #endif
     return std::rename(temporary.c_str(), target.c_str()) == 0;
 }
+
+// Six letters or digits, at random, for a temporary file's name.
+std::string RandomSuffix() {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<int> pick(0, sizeof letters - 2);
+    std::string suffix(6, ' ');
+    for (char &c : suffix) c = letters[pick(random)];
+    return suffix;
+}
+
+// Creates target.part-XXXXXX, a new file that no other file or link stands for (O_EXCL), and
+// sets name and slot. The name is registered for removal on a stop before the file is
+// created, so that a stop in between never leaves it behind. Returns the descriptor, or -1
+// with errno set.
+int CreateTemporary(const std::string &target, std::string &name, int &slot) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = target + ".part-" + RandomSuffix();
+        struct stat status {};
+        if (lstat(name.c_str(), &status) == 0) continue;  // taken: never registered
+        slot = RemoveOnStop(name);
+        const int descriptor = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (descriptor >= 0) return descriptor;
+        const int error = errno;
+        KeepOnStop(slot);
+        slot = -1;
+        if (error != EEXIST) {
+            errno = error;
+            return -1;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
 }  // namespace
 
 OutputFile::OutputFile(const std::string &path) : path_(path), target_(WrittenFile(path)) {
@@ -58,15 +93,14 @@ OutputFile::OutputFile(const std::string &path) : path_(path), target_(WrittenFi
         }
         return;
     }
-    // A new file of a name no one else has: mkstemp creates it with O_CREAT | O_EXCL, so a
-    // file or link planted under that name is never written through.
-    std::string name = target_ + ".part-XXXXXX";
-    const int descriptor = mkostemp(name.data(), O_CLOEXEC);
+    // A new file of a name no one else has, so a file or link planted under that name is
+    // never written through.
+    std::string name;
+    const int descriptor = CreateTemporary(target_, name, signalSlot_);
     if (descriptor < 0) {
         throw FileError("cannot write " + path + ": " + std::strerror(errno));
     }
     temporary_ = name;
-    signalSlot_ = RemoveOnStop(temporary_);
     stream_ = fdopen(descriptor, "wb");
     if (!stream_ || fchmod(descriptor, NewFileMode(target_)) != 0) {
         const int error = errno;

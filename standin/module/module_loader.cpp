@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <climits>
+
+#include "standin/base/files.h"
 #endif
 
 #include <cstring>
@@ -65,6 +67,15 @@ LoadedModule::~LoadedModule() {
 }
 
 LoadedModule LoadedModule::Open(const std::string &path) {
+#ifndef _WIN32
+    // The library loader would wait on a FIFO and read a device without end: only a regular
+    // file is handed to it.
+    try {
+        const RegularFile checked(path);
+    } catch (const FileError &e) {
+        throw LoadError(std::string("cannot open module ") + e.what());
+    }
+#endif
     void *handle = OpenLibrary(path);
     if (!handle) throw LoadError("cannot open module " + path + ": " + LastLibraryError());
     auto *header = static_cast<const ModuleHeader *>(FindSymbol(handle, "_mod_descrip"));

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "standin/panels/panels.h"
 #include "standin/services/host.h"
@@ -57,6 +58,8 @@ bool ParseValue(HostContext &host, ControlState &c, const std::string &text) {
             errno = 0;
             const double v = std::strtod(text.c_str(), &end);
             if (end == text.c_str() || *end || errno || !std::isfinite(v)) return false;
+            // The module keeps a float control's value in single precision.
+            if (std::fabs(v) > std::numeric_limits<float>::max()) return false;
             c.number = v;
             return true;
         }
@@ -125,7 +128,7 @@ std::string ItemsHint(const Scene &scene, std::int32_t kind) {
 std::string ValuesHint(const HostContext &host, const ControlState &c) {
     switch (c.kind) {
         case ControlKind::ItemList: return ItemsHint(host.scene, c.desc.itemKind);
-        case ControlKind::Float: return " (a finite number)";
+        case ControlKind::Float: return " (a number from -3.40282e+38 to 3.40282e+38)";
         case ControlKind::Bool: return " (on or off: 1, 0, true, false, on, off, yes, no)";
         case ControlKind::Rgb: return " (R,G,B)";
         case ControlKind::Popup:

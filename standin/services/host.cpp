@@ -1,5 +1,8 @@
 #include "standin/services/host.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +24,18 @@ void CopyOut(const std::string &text, char *buffer, std::int32_t size) {
     const std::size_t count = std::min(text.size(), static_cast<std::size_t>(size - 1));
     std::memcpy(buffer, text.data(), count);
     buffer[count] = '\0';
+}
+
+// Why an answer to a file request is not handed to the tool, or "": a name the tool's buffer
+// of length bytes cannot hold whole, or something there that is no regular file (a FIFO
+// would block the tool, a device would never end).
+std::string AnswerProblem(const std::string &answer, std::int32_t length) {
+    if (length <= 0 || answer.size() >= static_cast<std::size_t>(length)) {
+        return answer + ": the name is " + std::to_string(answer.size()) +
+               " bytes; the tool's buffer holds " + std::to_string(std::max(length - 1, 0));
+    }
+    const std::string problem = NotARegularFile(answer);
+    return problem.empty() ? "" : answer + ": " + problem;
 }
 
 // A name the scene gives relative to its own folder, as the host gives it to tools: a whole
@@ -92,15 +107,19 @@ struct HostServiceTables {
     static std::int32_t FileRequest(const char *title, char *baseName, char *, char *fullName,
                                     std::int32_t length) {
         HostContext &host = CurrentHost();
-        FileRequestRecord request{title ? title : "", "", "", false};
+        FileRequestRecord request;
+        request.title = title ? title : "";
         if (baseName && length > 0) {
             request.pattern.assign(baseName, strnlen(baseName, static_cast<std::size_t>(length)));
         }
         if (!host.fileChoices.empty()) {
             request.answer = host.fileChoices.front();
-            request.answered = true;
             host.fileChoices.erase(host.fileChoices.begin());
-            CopyOut(request.answer, fullName, length);
+            request.refusal = AnswerProblem(request.answer, length);
+            request.answered = request.refusal.empty();
+            request.missing = request.answered && request.ForReading() &&
+                              access(request.answer.c_str(), F_OK) != 0;
+            if (request.answered) CopyOut(request.answer, fullName, length);
         }
         host.fileRequests.push_back(request);
         return request.answered ? 1 : 0;

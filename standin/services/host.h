@@ -28,8 +28,17 @@ struct HostMessage {
 struct FileRequestRecord {
     std::string title, pattern, answer;
     bool answered = false;
+    // Why the host answered the request as cancelled although an answer was given, so that
+    // the tool never saw it: a name longer than the tool's buffer holds, or something that is
+    // no regular file. "" when it did not.
+    std::string refusal;
+    // Whether the answer names a file to read that is not there.
+    bool missing = false;
     bool ForReading() const { return !pattern.empty() && pattern[0] == '<'; }
 };
+
+// The longest file name a tool holds: its name buffers have 256 bytes, NUL included.
+inline constexpr std::size_t LongestToolFileName = 255;
 
 // The colour seen along a ray and the distance to the hit (negative: nothing hit).
 using RayTraceHook =

@@ -201,6 +201,13 @@ std::vector<std::string> HostSession::ApplySettings() {
 }
 
 std::int32_t HostSession::RunCommand(const ServerRow &row, std::int32_t frame) {
+    // A tool given a name it cannot hold would cut it and write somewhere else.
+    const std::string sceneFile = SceneFileForTools(host_->scene);
+    if (sceneFile.size() > LongestToolFileName) {
+        throw HostError(host_->scene.path + ": scene.file: " + sceneFile + " is " +
+                        std::to_string(sceneFile.size()) + " bytes as a whole path; a tool " +
+                        "holds names of at most " + std::to_string(LongestToolFileName));
+    }
     SceneAnimation animation(module_, *host_, activationVersion_);
     animation.Evaluate(frame);
     std::int32_t evaluated = frame;

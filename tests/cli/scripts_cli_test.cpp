@@ -133,6 +133,9 @@ TEST(ScriptCli, ValuesAControlCannotHoldAreRefused) {
         {"Glimmerkit_Fresnel", {"--set", "Contrast (%):=nan"}},
         {"Glimmerkit_Fresnel", {"--set", "Bias (%):=inf"}},
         {"Glimmerkit_Fresnel", {"--set", "Bias (%):=-1e999"}},
+        // Float controls hold single precision, whose largest value is about 3.40282e38.
+        {"Glimmerkit_Lighter", {"--set", "Phase[1]=1e39"}},
+        {"Glimmerkit_Fresnel", {"--set", "Bias (%):=-3.5e38"}},
     };
     for (const auto &[server, script] : cases) {
         std::vector<std::string> arguments{"panel", "--server", server};
@@ -142,6 +145,10 @@ TEST(ScriptCli, ValuesAControlCannotHoldAreRefused) {
         EXPECT_NE(r.err.find("is not a value for the"), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
     }
+    // Just inside single precision is taken, and stored with the file's three exponent digits.
+    const CommandResult largest = FresnelSet("Glancing value=3.4e38");
+    ASSERT_EQ(largest.status, 0) << largest.err;
+    EXPECT_EQ(json::parse(largest.out)["records"][0], "3.4e+038 100 0 0 0 0 0 0 100");
 }
 
 TEST(ScriptCli, RenderPreviewOverridesSizeAndCamera) {

@@ -1,6 +1,7 @@
 #include "tools/object_replace.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -66,6 +67,19 @@ TEST_F(ObjectReplace, WorkedSequenceLoopsOverThreeFiles) {
     const char *expected[] = {"drop001.lwo", "drop002.lwo", "drop003.lwo", "drop001.lwo",
                               "drop002.lwo"};
     for (int t = 0; t < 5; ++t) EXPECT_EQ(Evaluate(instance, t), path + expected[t]) << t;
+}
+
+TEST_F(ObjectReplace, AFifoIsHandedOnUnopened) {
+    // Opening a FIFO waits for a writer: it is named to the host, which refuses it with a
+    // warning, and the evaluation returns at once.
+    ASSERT_EQ(mkfifo((dir / "pipe.lwo").c_str(), 0600), 0);
+    Instance instance = handler.Create();
+    OwnedInstance owned(handler, instance);
+    const std::string path = dir.string() + "/";
+    handler.Load(instance, {path, "pipe", ".lwo", "Control", "1 0 0 0"});
+    EXPECT_EQ(Evaluate(instance, 0), path + "pipe.lwo");
+    handler.Load(instance, {path, "none", ".lwo", "Control", "1 0 0 0"});
+    EXPECT_EQ(Evaluate(instance, 0), "(untouched)");
 }
 
 TEST_F(ObjectReplace, NumberFromTruncatedWrappedLoopedPosition) {

@@ -121,20 +121,28 @@ TEST_F(VistaScript, WriterFailures) {
     }
 }
 
-TEST_F(VistaScript, WriterReportsAWriteThatFailsAfterTheOpen) {
-    // Files may grow to 16 bytes only: the script opens but cannot be written whole (as on a
-    // full disk); writing more fails instead of raising SIGXFSZ.
+TEST_F(VistaScript, AWriteThatFailsLeavesTheOlderFiles) {
+    // Files may grow to 16 bytes only: the files cannot be written whole (as on a full disk);
+    // writing more fails instead of raising SIGXFSZ.
     WriteBytes(dir / "big.scr", "an older script");
+    WriteBytes(dir / "old.scr", std::string(Header) + "\t1,\t2,\t3,\t4,\t5,\t6,\t\r\n");
+    WriteBytes(dir / "old.mot", "an older motion");
     UseFlight((dir / "big.lws").string(), WorkedKeys, 0, 1);
-    std::int32_t status = -1;
+    host->fileChoices = {(dir / "old.scr").string()};
+    host->messages.clear();
+    std::int32_t written = -1, read = -1;
     {
         const FileSizeLimit limit(16);
         ASSERT_TRUE(limit.set());
-        status = Run("Glimmerkit_VistaScriptWrite");
+        written = Run("Glimmerkit_VistaScriptWrite");
+        read = Run("Glimmerkit_VistaScriptRead");
     }
-    EXPECT_EQ(status, StatusOk);
-    EXPECT_EQ(LastMessage(), (std::vector<std::string>{"Could not write file."}));
-    EXPECT_FALSE(fs::exists(dir / "big.scr"));  // no partial script is left
+    EXPECT_EQ(written, StatusOk);
+    EXPECT_EQ(host->messages.at(0).lines, (std::vector<std::string>{"Could not write file."}));
+    EXPECT_EQ(read, StatusServiceMissing);  // the motion file could not be written
+    EXPECT_EQ(Bytes(dir / "big.scr"), "an older script");
+    EXPECT_EQ(Bytes(dir / "old.mot"), "an older motion");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);
 }
 
 TEST_F(VistaScript, WriterReportsAFullDevice) {

@@ -320,6 +320,34 @@ TEST(BmpInput, ReadsRle4) {
                                           }));
 }
 
+// Every kind of RLE4 packet in a picture of odd width: encoded runs of odd length that end on
+// the row's last pixel, absolute runs of 3 (two bytes, no pad) and 5 pixels (three bytes and a
+// pad byte, the last nibble unused), a delta to another row and one within the row, end of
+// line and end of bitmap.
+TEST(BmpInput, ReadsEveryRle4PacketAtAnOddWidth) {
+    Bmp bmp;
+    bmp.width = bmp.height = 5;
+    bmp.bits = 4;
+    bmp.compression = 2;
+    bmp.palette = FirstColours(4);
+    bmp.coloursUsed = 4;
+    bmp.pixels = {
+        5, 0x12, 0,    0,                    // row 0: 1 2 1 2 1, end of line
+        2, 0x33, 0,    2,    2,    1,        // row 1: 3 3, then 2 right and 1 up: row 2, x 4
+        1, 0x20, 0,    0,                    // row 2: 2 at x 4, end of line
+        0, 5,    0x01, 0x23, 0x1F, 0, 0, 0,  // row 3: absolute 0 1 2 3 1 and a pad, end of line
+        1, 0x3F, 0,    2,    1,    0,        // row 4: 3, then 1 right
+        0, 3,    0x12, 0x30, 0,    1,        // absolute 1 2 3 at x 2, end of bitmap
+    };
+    EXPECT_EQ(Pixels(Decode(bmp.File())), (std::vector<Rgba>{
+                                              C(3),  Clear, C(1),  C(2),  C(3),   // row 4
+                                              C(0),  C(1),  C(2),  C(3),  C(1),   // row 3
+                                              Clear, Clear, Clear, Clear, C(2),   // row 2
+                                              C(3),  C(3),  Clear, Clear, Clear,  // row 1
+                                              C(1),  C(2),  C(1),  C(2),  C(1),   // row 0
+                                          }));
+}
+
 // Encoders pad a row's runs to whole bytes or words (ImageMagick's RLE4 writes rows of 37
 // pixels as runs of 40): the pixels past the row's end are no pixels, and are dropped unread.
 TEST(BmpInput, DropsRunPixelsPastTheRowsEnd) {
