@@ -7,11 +7,12 @@
 #include <fstream>
 #include <regex>
 
-#include "app/cli.h"
 #include "standin/base/files.h"
 #include "standin/base/output_file.h"
 #include "standin/module/handler.h"
 #include "standin/module/records.h"
+#include "standin/panels/panel_json.h"
+#include "standin/session/servers.h"
 
 using nlohmann::ordered_json;
 

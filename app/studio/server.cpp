@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <random>
 
 #include "app/studio/panel_view.h"
@@ -13,7 +14,10 @@
 #include "standin/io/image_output.h"
 #include "standin/module/handler.h"
 #include "standin/module/records.h"
+#include "standin/panels/panel_json.h"
 #include "standin/scene/mesh.h"
+#include "standin/session/tool_files.h"
+#include "standin/session/tools.h"
 
 using nlohmann::json;
 
@@ -212,10 +216,20 @@ std::string StudioWebFolder() {
     return GLIMMER_STUDIO_WEB;
 }
 
-StudioServer::StudioServer(const GlobalOptions &options, const std::string &scenePath,
+namespace {
+// The studio's session: its notes on the scene are printed before the page is served.
+HostSession OpenStudioSession(const SessionOptions &options, const std::string &scenePath) {
+    Notes notes;
+    HostSession session = OpenSession(options, scenePath, notes);
+    for (const std::string &note : notes) std::cerr << "glimmerhost: warning: " << note << "\n";
+    return session;
+}
+}  // namespace
+
+StudioServer::StudioServer(const SessionOptions &options, const std::string &scenePath,
                            std::string webFolder)
     : options_(options),
-      session_(OpenSession(options, scenePath)),
+      session_(OpenStudioSession(options, scenePath)),
       webFolder_(std::move(webFolder)),
       token_(NewToken()),
       http_(std::make_unique<httplib::Server>()) {
@@ -516,8 +530,15 @@ json StudioServer::Command(const json &body) {
     }
     json report = moduleThread_->Call(ModuleThread::Length::Brief, [&](HostSession &session) {
         session.Begin(std::move(scene), choices);
-        session.host().panels().script = script;
-        return PanelReport(session.host(), session.RunCommand(*row, frame));
+        ToolFiles files(session);
+        const std::int32_t status = RunCommandAt(session, *row, frame, script);
+        files.ToolDone();
+        json answer = PanelReport(session.host(), status);
+        // What the host saw of a failure, the files it tried named, as the command line says.
+        const std::string failure = ToolFailureText(server, status, session.host(), &files);
+        if (!failure.empty())
+            answer["messages"].push_back({{"kind", "note"}, {"lines", {failure}}});
+        return answer;
     });
     report["command"] = server;
     report["server"] = server;
