@@ -12,8 +12,8 @@ std::string PercentHint(const PanelState &panel, const PanelAction &action) {
     if (end == action.value.c_str() || *end != '\0' || value == 0 || value <= -1 || value >= 1) {
         return "";
     }
-    const std::string percent = std::to_string(static_cast<int>(value * 100 + (value < 0 ? -0.5 : 0.5)));
-    return "\"" + action.label + "=" + action.value + "\": " + panel.ScriptName(*control) +
-           " is in percent, so " + action.value + " is " + action.value + "%; " + percent +
-           "% is written " + percent;
+    const std::string percent =
+        std::to_string(static_cast<int>(value * 100 + (value < 0 ? -0.5 : 0.5)));
+    return "\"" + action.label + "=" + action.value + "\": the control is in percent, so " +
+           action.value + " is " + action.value + "%; " + percent + "% is written " + percent;
 }
