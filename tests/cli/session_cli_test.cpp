@@ -73,7 +73,8 @@ TEST_F(SessionCli, ChangesTuneTheScenesToolsInPlace) {
     };
     json lines = base, noise = base, ball = base;
     lines["filters"][1]["settings"] = {{"Line frequency", "6"}};
-    noise["filters"].push_back({{"server", "Glimmerkit_VideoNoise"}});
+    noise["filters"].push_back(
+        {{"server", "Glimmerkit_VideoNoise"}, {"settings", {{"Constant noise value", "50"}}}});
     ball["objects"][0]["surfaces"][0]["shaders"][0]["settings"] = {{"Glancing value", "40"}};
     const Case cases[] = {
         {"a filter the scene has",
@@ -81,7 +82,7 @@ TEST_F(SessionCli, ChangesTuneTheScenesToolsInPlace) {
          lines,
          ""},
         {"a filter the scene lacks",
-         {"--server", "Glimmerkit_VideoNoise"},
+         {"--server", "Glimmerkit_VideoNoise", "--set", "Constant noise value=50"},
          noise,
          "the scene has no Glimmerkit_VideoNoise; it is added after the scene's filters"},
         {"a shader by its object and surface",
@@ -97,11 +98,13 @@ TEST_F(SessionCli, ChangesTuneTheScenesToolsInPlace) {
         const std::vector<std::uint8_t> changed = Picture(scene, c.options, &err);
         EXPECT_EQ(changed, Picture(Write("edited.json", c.edited), {}));
         EXPECT_NE(changed, unchanged);
-        if (*c.note) EXPECT_NE(err.find(c.note), std::string::npos) << err;
+        if (*c.note) {
+            EXPECT_NE(err.find(c.note), std::string::npos) << err;
+        }
     }
     // A shader the scene has in two places is not guessed at.
     const CommandResult open =
-        RunGlimmerhost({"render", scene, "-o", folder_.File("x.png"), "--server",
+        RunGlimmerhost({"render", scene, "-o", folder_.File("x.png"), "--frame", "0", "--server",
                         "Glimmerkit_Fresnel", "--set", "Glancing value=40"});
     EXPECT_EQ(open.status, 2);
     EXPECT_NE(open.err.find("several places: \"Ball\", surface \"Default\"; \"Other\", surface "
@@ -114,7 +117,8 @@ TEST_F(SessionCli, ChangesTuneTheScenesToolsInPlace) {
 TEST_F(SessionCli, PanelOpensTheScenesOwnTool) {
     const std::string scene = Write("base.json", BallScene());
     const auto glancing = [](const CommandResult &result) {
-        for (const json &control : json::parse(result.out)["controls"]) {
+        const json panel = json::parse(result.out);
+        for (const json &control : panel["controls"]) {
             if (control["label"].get<std::string>().rfind("Glancing value", 0) == 0)
                 return control["value"];
         }
