@@ -1,6 +1,6 @@
 // glimmerhost motion: every item's position, rotation and scale per frame after its motion
 // handlers, and the file each replaced object's handler names, one JSON line per item.
-#include "standin/scene/motion.h"
+#include "standin/services/motion.h"
 
 #include <iostream>
 

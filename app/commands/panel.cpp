@@ -1,5 +1,6 @@
 // glimmerhost panel: a server's options panel on an instance loaded from records, played by
 // a script, reported as JSON.
+#include <algorithm>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
@@ -7,12 +8,13 @@
 #include "standin/module/handler.h"
 #include "standin/module/records.h"
 #include "standin/panels/panels.h"
+#include "standin/session/tools.h"
 
 using nlohmann::json;
 
 namespace {
 struct PanelOptions {
-    std::string scene, server, className;
+    std::string scene, server, className, object, surface;
     std::vector<std::string> records;
     ScriptOptions script;
     std::string snapshot;
@@ -45,7 +47,17 @@ void RunPanel(const GlobalOptions &options, const PanelOptions &opts, const CLI:
     RequireRow(session.module(), HandlerClassOf(interfaceRow.className), opts.server);
     const auto handlerClass = HandlerClassNamed(HandlerClassOf(interfaceRow.className));
     if (!handlerClass) throw UsageError("--server: " + opts.server + " has no handler");
-    const ServerUse use{opts.server, RecordsFromText(opts.records), {}, "--server " + opts.server};
+    ServerUse use{opts.server, RecordsFromText(opts.records), {}, "--server " + opts.server};
+    // The scene's own tool, when it has it: the panel starts from that tool's records.
+    std::vector<SceneTool> tools = SceneToolsOf(session.host().scene, opts.server);
+    tools.erase(std::remove_if(tools.begin(), tools.end(),
+                               [&](const SceneTool &t) { return t.handlerClass != *handlerClass; }),
+                tools.end());
+    const bool placed = !opts.object.empty() || !opts.surface.empty();
+    const SceneTool *tool =
+        use.records.empty() ? PickSceneTool(tools, opts.server, opts.object, opts.surface, placed)
+                            : nullptr;
+    if (tool) use.records = tool->use->records;
 
     // The panel, played by the script, on an instance loaded from the records.
     session.host().panels().script = ScriptActions(command);
@@ -57,6 +69,7 @@ void RunPanel(const GlobalOptions &options, const PanelOptions &opts, const CLI:
     if (panel && !panel->scriptError.empty()) {
         throw UsageError("panel script: " + panel->scriptError);
     }
+    PrintPercentHints(panel, session.host().panels().script);
     WriteSnapshot(opts.snapshot, panel, session.host().scene);
 
     // What the user saw, and on accept the records the instance saves.
@@ -80,7 +93,13 @@ void AddPanelCommand(CLI::App &app, const GlobalOptions &options) {
     command->add_option("--server", opts->server, "Server name")->required();
     command->add_option("--class", opts->className,
                         "Interface class (default: the server's first interface)");
-    command->add_option("--record", opts->records, "A stored record for load, in order");
+    command->add_option("--record", opts->records,
+                        "A stored record for load, in order (default: the records of the "
+                        "scene's own tool of that server)");
+    command->add_option("--object", opts->object,
+                        "The item whose tool it is, when the scene has the server on several");
+    command->add_option("--surface", opts->surface,
+                        "The surface of the --object whose shader it is");
     AddScriptOptions(*command, opts->script);
     AddSnapshotOption(*command, opts->snapshot);
     command->add_flag("--force", opts->force, ForceOutputHelp);

@@ -6,10 +6,9 @@
 #include "app/cli.h"
 #include "app/frame_guard.h"
 #include "standin/base/frame_names.h"
-#include "standin/frames/filter_stack.h"
 #include "standin/frames/progress_bar.h"
 #include "standin/io/image_output.h"
-#include "standin/render/renderer.h"
+#include "standin/session/pipeline.h"
 
 namespace {
 
@@ -69,10 +68,11 @@ void RunRender(const GlobalOptions &options, const RenderCommandOptions &opts,
     for (std::int64_t each = first; each <= last; ++each) {
         RequireOutputImage(FramePath(opts.output, static_cast<std::int32_t>(each)), opts.force);
     }
-    // The filters named on the command line take the place of the scene's.
-    const std::vector<FilterStep> filters = FilterSteps(session, command);
-
-    Renderer renderer(session.module(), session.host(), renderOptions);
+    std::string outside = FrameOutsideScene(session.host().scene, first);
+    if (outside.empty()) outside = FrameOutsideScene(session.host().scene, last);
+    if (!outside.empty()) PrintWarning(outside);
+    // The scene's filters, those named on the command line tuned in place or added after them.
+    FramePipeline pipeline(session, renderOptions, FilterSteps(session, command), opts.alpha);
     const bool showProgress = !opts.quiet && ProgressBar::StandardErrorIsTerminal();
     // Counted in 64 bits: the last frame may be the largest 32-bit number.
     for (std::int64_t each = first; each <= last; ++each) {
@@ -82,17 +82,12 @@ void RunRender(const GlobalOptions &options, const RenderCommandOptions &opts,
                                                    std::to_string(count) + ")"
                                              : "");
         ProgressBar bar(std::cerr, label, showProgress);
-        renderer.onRow = [&bar](const Frame &image, int rows) {
+        pipeline.onRow = [&bar](const Frame &image, int rows) {
             bar.Update(static_cast<std::uint64_t>(rows), static_cast<std::uint32_t>(image.height),
                        false);
         };
-        Frame image = renderer.RenderFrame(frame);
-        const double time = frame / settings.framesPerSecond;
-        if (!filters.empty()) {
-            bar.Note("filtering");
-            image = ApplyFilters(session.module(), filters, image, time, options.activationVersion);
-        }
-        if (!opts.alpha && !settings.alpha) MakeOpaque(image);
+        pipeline.onFiltering = [&bar] { bar.Note("filtering"); };
+        const Frame image = pipeline.Run(frame);
         const std::string path = FramePath(opts.output, frame);
         bar.Note("writing " + path);
         WriteImage(image, path);
@@ -107,7 +102,8 @@ void AddRenderCommand(CLI::App &app, const GlobalOptions &options) {
     CLI::App *command = app.add_subcommand("render", "Render frames of a scene to PNG or TGA");
     SetUsage(*command,
              "SCENE -o OUT [--frame N | --frames A-B] [--aa N] [--size WxH] [--camera NAME] "
-             "[--server NAME [--record TEXT]... [--set 'LABEL=VALUE']...]... [--alpha] [--force] "
+             "[--server NAME [--object NAME] [--surface NAME] [--record TEXT]... [--set "
+             "'LABEL=VALUE']...]... [--alpha] [--force] "
              "[--quiet]");
     command->add_option("scene", opts->scene, "Scene file (JSON)")->required();
     command
@@ -123,7 +119,7 @@ void AddRenderCommand(CLI::App &app, const GlobalOptions &options) {
     command->add_flag("--alpha", opts->alpha,
                       "Keep the frame's alpha (coverage; colours unchanged) rather than write an "
                       "opaque picture (also the scene's \"alpha\")");
-    AddFilterServerOptions(*command, opts->filters);
+    AddFilterServerOptions(*command, opts->filters, true);
     command->add_flag("--force", opts->force,
                       "Render a range of more than 10000 frames (refused without it), and write "
                       "where the output is no regular file (a FIFO, a device, a file in /dev)");

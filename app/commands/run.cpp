@@ -4,6 +4,7 @@
 
 #include "app/cli.h"
 #include "standin/module/records.h"
+#include "standin/session/tools.h"
 
 using nlohmann::json;
 
@@ -22,17 +23,14 @@ void RunGeneric(const GlobalOptions &options, const RunOptions &opts, const CLI:
     // see it.
     const std::int32_t frame = opts.frame.empty() ? session.host().scene.settings.firstFrame
                                                   : ParseFrameNumber(opts.frame, "--frame");
-    PanelHost &panels = session.host().panels();
-    panels.script = ScriptActions(command);
-    const bool userScript = !panels.script.empty();
-    // A command's own frame control (the distance measurers' slider) starts at that frame.
-    if (!opts.frame.empty()) {
-        panels.script.insert(panels.script.begin(),
-                             {PanelAction::Kind::Set, "Frame", std::to_string(frame), true});
-    }
+    const std::string outside = FrameOutsideScene(session.host().scene, frame);
+    if (!outside.empty()) PrintWarning(outside);
+    std::vector<PanelAction> script = ScriptActions(command);
+    const std::vector<PanelAction> userScript = script;
     ToolFiles files(session);
-    const std::int32_t status = session.RunCommand(row, frame);
+    const std::int32_t status = RunCommandAt(session, row, frame, std::move(script));
     files.ToolDone();
+    const PanelHost &panels = session.host().panels();
 
     // The panels the user saw, in the order they opened.
     json report;
@@ -45,7 +43,8 @@ void RunGeneric(const GlobalOptions &options, const RunOptions &opts, const CLI:
         if (!panel->scriptError.empty()) throw UsageError("panel script: " + panel->scriptError);
         report["panels"].push_back(PanelJson(session.host().scene, *panel));
     }
-    if (userScript && report["panels"].empty()) {
+    PrintPercentHints(panels.LastOpened(), userScript);
+    if (!userScript.empty() && report["panels"].empty()) {
         throw UsageError(opts.server + " opened no panel to play the script on");
     }
     WriteSnapshot(opts.snapshot, panels.LastOpened(), session.host().scene);

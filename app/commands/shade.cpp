@@ -3,7 +3,7 @@
 
 #include "app/cli.h"
 #include "standin/module/handler.h"
-#include "standin/module/shading.h"
+#include "standin/services/shading.h"
 
 namespace {
 struct ShadeOptions {

@@ -1,7 +1,7 @@
 // glimmerhost studio: a page on the loopback address where a person opens any tool of a scene
 // in its own panel, changes it, watches the render follow, and saves the scene.
 #include "app/cli.h"
-#include "app/studio/launch.h"
+#include "app/studio_launch.h"
 
 namespace {
 struct StudioOptions {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/studio/launch.h"
+#include "app/studio_launch.h"
 #include "standin/base/files.h"
 #include "standin/module/module_loader.h"
 
@@ -24,7 +24,7 @@ std::vector<std::string> OwnCommandLine() {
 }
 }  // namespace
 
-void RunStudio(const GlobalOptions &, const std::string &, int) {
+void RunStudio(const SessionOptions &, const std::string &, int) {
     // The same folder as glimmerhost's own, as the module's default path has it.
     const std::string studio = FolderOf(DefaultModulePath()) + "glimmerhost-studio";
     std::vector<std::string> words = OwnCommandLine();

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <random>
 
-#include "app/cli.h"
 #include "app/studio/preview.h"
 #include "app/studio/scene.h"
+#include "standin/base/user_error.h"
 #include "standin/io/image_output.h"
+#include "standin/module/handler.h"
 #include "standin/module/records.h"
 #include "standin/scene/mesh.h"
 

@@ -5,6 +5,8 @@
 #include "app/studio/server.h"
 #include "standin/module/handler.h"
 #include "standin/module/records.h"
+#include "standin/session/tool_files.h"
+#include "standin/session/tools.h"
 
 using nlohmann::json;
 
@@ -137,8 +139,15 @@ json StudioServer::Command(const json &body) {
     }
     json report = moduleThread_->Call(ModuleThread::Length::Brief, [&](HostSession &session) {
         session.Begin(std::move(scene), choices);
-        session.host().panels().script = script;
-        return PanelReport(session.host(), session.RunCommand(*row, frame));
+        ToolFiles files(session);
+        const std::int32_t status = RunCommandAt(session, *row, frame, script);
+        files.ToolDone();
+        json answer = PanelReport(session.host(), status);
+        // What the host saw of a failure, the files it tried named, as the command line says.
+        const std::string failure = ToolFailureText(server, status, session.host(), &files);
+        if (!failure.empty())
+            answer["messages"].push_back({{"kind", "note"}, {"lines", {failure}}});
+        return answer;
     });
     report["command"] = server;
     report["server"] = server;

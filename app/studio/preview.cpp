@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <regex>
 
-#include "app/cli.h"
 #include "app/studio/scene.h"
-#include "standin/frames/filter_stack.h"
 #include "standin/io/image_output.h"
-#include "standin/render/renderer.h"
+#include "standin/session/filters.h"
+#include "standin/session/pipeline.h"
 
 PreviewRender::PreviewRender(std::int32_t width, std::int32_t height, bool opaque)
     : opaque_(opaque), width_(width), height_(height) {}
@@ -81,21 +80,13 @@ std::string RenderPreview(ModuleThread &thread, HostSession &session, MeshCache 
                           Scene scene, std::int32_t frame, PreviewRender &render) {
     if (render.stopped()) throw RenderStopped{};
     session.Begin(std::move(scene), {});
-    HostContext &host = session.host();
     RenderOptions options;
     options.meshes = &meshes;
-    Renderer renderer(session.module(), host, options);
-    renderer.onRow = [&](const Frame &image, int rowsDone) {
+    FramePipeline pipeline(session, options, SceneFilterSteps(session), false);
+    pipeline.onRow = [&](const Frame &image, int rowsDone) {
         render.RowsDone(image, rowsDone);
         if (render.stopped()) throw RenderStopped{};
         thread.RunWaitingBriefWork();
     };
-    Frame image = renderer.RenderFrame(frame);
-    const std::vector<FilterStep> filters = SceneFilterSteps(session);
-    if (!filters.empty()) {
-        const double time = frame / host.scene.settings.framesPerSecond;
-        image = ApplyFilters(session.module(), filters, image, time, session.activationVersion());
-    }
-    if (!host.scene.settings.alpha) MakeOpaque(image);
-    return PngBytes(image);
+    return PngBytes(pipeline.Run(frame));
 }

@@ -8,15 +8,15 @@
 #include <iostream>
 #include <thread>
 
-#include "app/studio/launch.h"
 #include "app/studio/server.h"
+#include "app/studio_launch.h"
 
 namespace {
 // How long a stop waits for open connections to end, in tenths of a second.
 constexpr int StopGraceTenths = 30;
 }  // namespace
 
-void RunStudio(const GlobalOptions &options, const std::string &scene, int port) {
+void RunStudio(const SessionOptions &options, const std::string &scene, int port) {
     StudioServer server(options, scene, StudioWebFolder());
     const int bound = server.Bind(port);
 

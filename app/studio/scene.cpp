@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/cli.h"
 #include "app/studio/json_text_edit.h"
 #include "standin/base/files.h"
 #include "standin/base/output_file.h"
 #include "standin/module/records.h"
+#include "standin/panels/panel_json.h"
+#include "standin/session/servers.h"
 
 using nlohmann::ordered_json;
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
 
 #include "app/studio/http_json.h"
 #include "standin/base/files.h"
@@ -31,10 +32,20 @@ std::string StudioWebFolder() {
     return GLIMMER_STUDIO_WEB;
 }
 
-StudioServer::StudioServer(const GlobalOptions &options, const std::string &scenePath,
+namespace {
+// The studio's session: its notes on the scene are printed before the page is served.
+HostSession OpenStudioSession(const SessionOptions &options, const std::string &scenePath) {
+    Notes notes;
+    HostSession session = OpenSession(options, scenePath, notes);
+    for (const std::string &note : notes) std::cerr << "glimmerhost: warning: " << note << "\n";
+    return session;
+}
+}  // namespace
+
+StudioServer::StudioServer(const SessionOptions &options, const std::string &scenePath,
                            std::string webFolder)
     : options_(options),
-      session_(OpenSession(options, scenePath)),
+      session_(OpenStudioSession(options, scenePath)),
       webFolder_(std::move(webFolder)),
       token_(NewToken()),
       http_(std::make_unique<httplib::Server>()) {

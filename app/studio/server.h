@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/cli.h"
 #include "app/studio/module_thread.h"
 #include "app/studio/preview.h"
 #include "app/studio/scene.h"
+#include "standin/session/session.h"
 
 namespace httplib {
 class Server;
@@ -22,7 +22,8 @@ class StudioServer {
 public:
     // Loads the module and the scene (throws what OpenSession throws); webFolder holds the
     // page's files.
-    StudioServer(const GlobalOptions &options, const std::string &scenePath, std::string webFolder);
+    StudioServer(const SessionOptions &options, const std::string &scenePath,
+                 std::string webFolder);
     ~StudioServer();
     StudioServer(const StudioServer &) = delete;
     StudioServer &operator=(const StudioServer &) = delete;
@@ -46,7 +47,7 @@ private:
     void RequireSameTool(const std::string &place, const nlohmann::json &request) const;
     bool HostAllowed(const std::string &host, const std::string &origin) const;
 
-    GlobalOptions options_;
+    SessionOptions options_;
     HostSession session_;  // one host for every request, as the host application has
     std::string webFolder_;
     std::string token_;  // what the page sends with every API request

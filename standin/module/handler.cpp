@@ -1,7 +1,13 @@
 #include "standin/module/handler.h"
 
 #include "standin/module/records.h"
-#include "standin/services/host.h"
+
+namespace {
+void *NoService(const char *, int) { return nullptr; }
+HostGlobalFunc activationGlobal = NoService;
+}  // namespace
+
+void SetActivationGlobal(HostGlobalFunc global) { activationGlobal = global ? global : NoService; }
 
 std::optional<HandlerClass> HandlerClassNamed(const std::string &className) {
     for (const HandlerClassName &named : HandlerClassNames) {
@@ -34,7 +40,7 @@ Handler::Handler(const LoadedModule &module, const ServerRow &row, std::int32_t 
         case HandlerClass::ObjReplacement: record = &replacement; break;
         case HandlerClass::ItemMotion: record = &motion; break;
     }
-    const ActivationResult result = module.Activate(row, HostContext::Global, record, fixedVersion);
+    const ActivationResult result = module.Activate(row, activationGlobal, record, fixedVersion);
     version_ = result.version;
     if (result.status != StatusOk) {
         throw HostError(row.className + " " + row.serverName + " refused activation version " +

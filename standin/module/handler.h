@@ -52,6 +52,10 @@ struct HostError : UserError {
     using UserError::UserError;
 };
 
+// The global function handlers are activated with: the host's, once its services exist (the
+// host sets it when it starts); until then a function that offers no service.
+void SetActivationGlobal(HostGlobalFunc global);
+
 class Handler {
 public:
     // Activates the row; throws HostError when the server does not answer 0.

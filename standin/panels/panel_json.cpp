@@ -52,11 +52,3 @@ json PanelJson(const Scene &scene, const PanelState &panel) {
     for (const auto &c : panel.controls) controls.push_back(ControlJson(scene, *c));
     return {{"title", BytesAsText(panel.title)}, {"controls", controls}};
 }
-
-json MessagesJson(const HostContext &host) {
-    json messages = json::array();
-    for (const HostMessage &m : host.messages) {
-        messages.push_back({{"kind", m.kind}, {"lines", RecordsJson(m.lines)}});
-    }
-    return messages;
-}

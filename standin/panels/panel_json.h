@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "standin/panels/panels.h"
-#include "standin/services/host.h"
+#include "standin/scene/scene.h"
 
 // Records as printed: each byte as the character of the same code point.
 nlohmann::json RecordsJson(const std::vector<std::string> &records);
@@ -22,6 +22,3 @@ nlohmann::json ControlJson(const Scene &scene, const ControlState &control);
 
 // A panel: its title and controls.
 nlohmann::json PanelJson(const Scene &scene, const PanelState &panel);
-
-// What "Info Messages" showed: kind and lines each.
-nlohmann::json MessagesJson(const HostContext &host);

@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "standin/panels/panels.h"
-#include "standin/services/host.h"
+#include "standin/scene/scene.h"
 
 namespace {
 // "A", "B", "C" as one line.
@@ -50,7 +50,7 @@ bool ParseRgb(const std::string &text, std::int32_t out[3]) {
 }
 
 // Reads a control's value as the user types it; false when it cannot be read.
-bool ParseValue(HostContext &host, ControlState &c, const std::string &text) {
+bool ParseValue(const Scene &scene, ControlState &c, const std::string &text) {
     constexpr long Lowest = -2147483647L - 1, Highest = 2147483647L;
     switch (c.kind) {
         case ControlKind::Float: {
@@ -70,7 +70,7 @@ bool ParseValue(HostContext &host, ControlState &c, const std::string &text) {
                 c.integer = 0;
                 return true;
             }
-            const SceneItem *item = host.scene.FindByName(c.desc.itemKind, text);
+            const SceneItem *item = scene.FindByName(c.desc.itemKind, text);
             if (!item) return false;
             c.integer = static_cast<std::int32_t>(item->id);
             return true;
@@ -125,9 +125,9 @@ std::string ItemsHint(const Scene &scene, std::int32_t kind) {
 }
 
 // What a control takes, for the message when a value does not fit.
-std::string ValuesHint(const HostContext &host, const ControlState &c) {
+std::string ValuesHint(const Scene &scene, const ControlState &c) {
     switch (c.kind) {
-        case ControlKind::ItemList: return ItemsHint(host.scene, c.desc.itemKind);
+        case ControlKind::ItemList: return ItemsHint(scene, c.desc.itemKind);
         case ControlKind::Float: return " (a number from -3.40282e+38 to 3.40282e+38)";
         case ControlKind::Bool: return " (on or off: 1, 0, true, false, on, off, yes, no)";
         case ControlKind::Rgb: return " (R,G,B)";
@@ -141,16 +141,16 @@ std::string ValuesHint(const HostContext &host, const ControlState &c) {
 }
 }  // namespace
 
-bool PlayScript(HostContext &host, PanelState &panel, const std::vector<PanelAction> &script) {
+bool PlayScript(const Scene &scene, PanelState &panel, const std::vector<PanelAction> &script) {
     const PanelId id = reinterpret_cast<PanelId>(&panel);
     for (const PanelAction &action : script) {
         if (action.kind == PanelAction::Kind::Cancel) return false;
         if (action.ifPresent && !panel.Find(action.label)) continue;
         ControlState *c = panel.Find(action.label, &panel.scriptError);
         if (!c) return false;
-        if (action.kind == PanelAction::Kind::Set && !ParseValue(host, *c, action.value)) {
+        if (action.kind == PanelAction::Kind::Set && !ParseValue(scene, *c, action.value)) {
             panel.scriptError = "\"" + action.value + "\" is not a value for the " + c->type +
-                                " \"" + c->label + "\"" + ValuesHint(host, *c);
+                                " \"" + c->label + "\"" + ValuesHint(scene, *c);
             return false;
         }
         if (action.kind == PanelAction::Kind::Press && c->kind != ControlKind::Button &&

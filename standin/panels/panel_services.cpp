@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "standin/panels/panels.h"
-#include "standin/services/host.h"
 
 namespace {
 constexpr std::int32_t Margin = 10;
@@ -260,15 +259,15 @@ void PanelDraw(PanelId id, std::int32_t mode) {
 
 std::int32_t PanelOpen(PanelId id, std::int32_t) {
     PanelState *panel = AsPanel(id);
-    if (!panel || !HasCurrentHost()) return 0;
-    HostContext &host = CurrentHost();
+    PanelHost *host = PanelHost::Current();
+    if (!panel || !host) return 0;
     panel->opened = true;
     LayOut(*panel);
     panel->pixels.assign(static_cast<std::size_t>(panel->width) * panel->height, -1);
     PanelDraw(id, 0);
-    const bool played = PlayScript(host, *panel, host.panels().script);
+    const bool played = PlayScript(host->scene(), *panel, host->script);
     bool cancelled = !played;
-    for (const PanelAction &action : host.panels().script) {
+    for (const PanelAction &action : host->script) {
         if (action.kind == PanelAction::Kind::Cancel) cancelled = true;
     }
     panel->accepted = !cancelled;
@@ -300,12 +299,12 @@ void DisplaySize(std::int32_t *width, std::int32_t *height) {
 const DrawFuncs drawFuncs = {DrawPixel, DrawLine, DrawText, DisplaySize};
 
 PanelId PanelCreate(const char *title, void *) {
-    if (!HasCurrentHost()) return nullptr;
+    PanelHost *host = PanelHost::Current();
+    if (!host) return nullptr;
     auto panel = std::make_unique<PanelState>();
     panel->title = title ? title : "";
-    PanelHost &host = CurrentHost().panels();
-    host.panels.push_back(std::move(panel));
-    return AsId(host.panels.back().get());
+    host->panels.push_back(std::move(panel));
+    return AsId(host->panels.back().get());
 }
 }  // namespace
 
@@ -314,14 +313,23 @@ void PanelState::PaintPixel(std::int32_t px, std::int32_t py, std::int32_t rgb) 
     pixels[static_cast<std::size_t>(py) * width + px] = rgb;
 }
 
-PanelHost::PanelHost(HostContext &) {
+namespace {
+PanelHost *currentPanels = nullptr;
+}  // namespace
+
+PanelHost *PanelHost::Current() { return currentPanels; }
+
+PanelHost::PanelHost(const Scene &scene) : scene_(scene), previous_(currentPanels) {
+    currentPanels = this;
     withDrawing_ = {PanelCreate,     PanelDestroy,     PanelOpen, PanelGet,  PanelSet,
                     PanelAddControl, PanelNextControl, PanelDraw, &drawFuncs};
     withoutDrawing_ = withDrawing_;
     withoutDrawing_.drawFuncs = nullptr;
 }
 
-PanelHost::~PanelHost() = default;
+PanelHost::~PanelHost() {
+    if (currentPanels == this) currentPanels = previous_;
+}
 
 PanelServices *PanelHost::Services(bool withDrawing) {
     return withDrawing ? &withDrawing_ : &withoutDrawing_;

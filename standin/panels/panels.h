@@ -13,7 +13,6 @@
 
 #include "host/panels.h"
 
-class HostContext;
 class Scene;
 
 // One step of the user's part: set a control's value, press a button (or click an area),
@@ -150,6 +149,10 @@ struct PanelState {
     // label needs "[N]". Null with the reason when none or several fit: the panel's labels
     // (a repeated one as LABEL[1], LABEL[2], ...), or the candidates.
     ControlState *Find(const std::string &labelWithIndex, std::string *problem = nullptr);
+    const ControlState *Find(const std::string &labelWithIndex,
+                             std::string *problem = nullptr) const {
+        return const_cast<PanelState *>(this)->Find(labelWithIndex, problem);  // finds only
+    }
     // The name a script gives the control: its label, with "[N]" when the label repeats.
     std::string ScriptName(const ControlState &control) const;
     // The same with another form of its label ("Phase" for "Phase:").
@@ -157,10 +160,19 @@ struct PanelState {
     void PaintPixel(std::int32_t px, std::int32_t py, std::int32_t rgb);
 };
 
+// The panels of one host over its scene (item lists name its items). The module's panel
+// services, plain functions, answer for the newest PanelHost still alive, as the host's
+// services answer for the newest host.
 class PanelHost {
 public:
-    explicit PanelHost(HostContext &host);
+    explicit PanelHost(const Scene &scene);
     ~PanelHost();
+    PanelHost(const PanelHost &) = delete;
+    PanelHost &operator=(const PanelHost &) = delete;
+
+    // The PanelHost the panel services answer for, or null.
+    static PanelHost *Current();
+    const Scene &scene() const { return scene_; }
 
     // The services table, with or without drawing functions.
     PanelServices *Services(bool withDrawing);
@@ -177,6 +189,8 @@ public:
     static constexpr std::int32_t DisplayHeight = 1080;
 
 private:
+    const Scene &scene_;
+    PanelHost *previous_;
     PanelServices withDrawing_{}, withoutDrawing_{};
 };
 
@@ -189,4 +203,8 @@ std::string SettingsText(const Scene &scene, const PanelState &panel);
 // Plays the script on an open panel: every step's change reaches the control's event callback,
 // then the panel's. False (with the reason in the panel's scriptError) when a step cannot be
 // played or cancels the panel.
-bool PlayScript(HostContext &host, PanelState &panel, const std::vector<PanelAction> &script);
+bool PlayScript(const Scene &scene, PanelState &panel, const std::vector<PanelAction> &script);
+
+// A warning for a Set action that gives a fraction (between -1 and 1, not 0) to a control in
+// percent ("%" in its label), which more likely meant a hundred times as much; "" otherwise.
+std::string PercentHint(const PanelState &panel, const PanelAction &action);

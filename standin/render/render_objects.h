@@ -16,8 +16,8 @@
 #include "standin/module/module_loader.h"
 #include "standin/render/mesh_sources.h"
 #include "standin/scene/mesh.h"
-#include "standin/scene/motion.h"
 #include "standin/services/host.h"
+#include "standin/services/motion.h"
 
 // A surface of a shape: its base values after the scene's settings, its textures (images
 // loaded) and its shader stack in order.

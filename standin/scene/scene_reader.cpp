@@ -2,6 +2,7 @@
 // problem a SceneError that names its place in the file.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -38,6 +39,25 @@ Vec3 Vector(const json &value, const std::string &where) {
     if (!value.is_array() || value.size() != 3) Fail(where, "expected an array of three numbers");
     return {Number(value[0], where + "[0]"), Number(value[1], where + "[1]"),
             Number(value[2], where + "[2]")};
+}
+
+// A colour: three numbers from 0 to 1. One above 1 is refused, with the 0-to-1 value it stands
+// for when it looks like a 0-to-255 one (204 as 0.8).
+Vec3 Colour(const json &value, const std::string &where) {
+    const Vec3 colour = Vector(value, where);
+    for (int i = 0; i < 3; ++i) {
+        const double c = colour[i];
+        if (c >= 0 && c <= 1) continue;
+        std::string hint;
+        if (c > 1 && c <= 255) {
+            char given[32], scaled[32];
+            std::snprintf(given, sizeof given, "%g", c);
+            std::snprintf(scaled, sizeof scaled, "%.3g", c / 255);
+            hint = std::string("; ") + given + " looks like 0-255: " + scaled;
+        }
+        Fail(where + "[" + std::to_string(i) + "]", "colours run 0 to 1" + hint);
+    }
+    return colour;
 }
 
 std::string Text(const json &value, const std::string &where) {
@@ -188,7 +208,7 @@ Texture ReadTexture(const json &value, const std::string &where) {
     };
     pick("channel", channels, t.channel);
     pick("type", kinds, t.kind);
-    if (value.contains("color")) t.value = Vector(value["color"], where + ".color");
+    if (value.contains("color")) t.value = Colour(value["color"], where + ".color");
     if (value.contains("value")) {
         const double v = Number(value["value"], where + ".value");
         t.value = {v, v, v};
@@ -220,7 +240,7 @@ SurfaceSettings ReadSurface(const json &value, const std::string &where) {
     SurfaceSettings s;
     if (!value.contains("name")) Fail(where, "missing \"name\"");
     s.name = Text(value["name"], where + ".name");
-    if (value.contains("color")) s.color = Vector(value["color"], where + ".color");
+    if (value.contains("color")) s.color = Colour(value["color"], where + ".color");
     const std::pair<const char *, std::optional<double> *> numbers[] = {
         {"luminosity", &s.luminosity}, {"diffuse", &s.diffuse}, {"specular", &s.specular},
         {"glossiness", &s.glossiness}, {"mirror", &s.mirror},   {"transparency", &s.transparency}};
@@ -295,7 +315,7 @@ SceneItem ReadItem(const json &value, std::int32_t kind, const std::string &wher
     }
     if (kind == ItemKindLight) {
         if (value.contains("type")) item.lightType = ReadLightType(value["type"], where + ".type");
-        if (value.contains("color")) item.color = Vector(value["color"], where + ".color");
+        if (value.contains("color")) item.color = Colour(value["color"], where + ".color");
         if (value.contains("intensity")) {
             item.intensity = LightNumber(value["intensity"], where + ".intensity");
         }
@@ -348,9 +368,9 @@ void ReadSettings(const json &value, SceneSettings &s) {
     if (s.width < 1 || s.height < 1 || s.width > 16384 || s.height > 16384) {
         Fail(where, "image size must be 1 to 16384 pixels each way");
     }
-    if (value.contains("ambient")) s.ambient = Vector(value["ambient"], where + ".ambient");
+    if (value.contains("ambient")) s.ambient = Colour(value["ambient"], where + ".ambient");
     if (value.contains("background")) {
-        s.background = Vector(value["background"], where + ".background");
+        s.background = Colour(value["background"], where + ".background");
     }
     if (value.contains("contentDirectory")) {
         s.contentDirectory = Text(value["contentDirectory"], where + ".contentDirectory");

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "standin/base/files.h"
+#include "standin/module/handler.h"
 #include "standin/panels/panels.h"
 
 namespace {
@@ -174,17 +175,31 @@ RenderMemoryFuncs renderMemoryFuncs = {HostServiceTables::FindMemory,
 }  // namespace
 
 HostContext::HostContext(Scene s) : scene(std::move(s)), previous_(currentHost) {
-    panels_ = std::make_unique<PanelHost>(*this);
+    SetActivationGlobal(Global);
+    panels_ = std::make_unique<PanelHost>(scene);
     currentHost = this;
 }
 
+namespace {
+// A module may remember a block of render memory by its address. Blocks the host drops are
+// kept for the life of the process, so that no later block takes an address a module
+// remembers.
+void RetireRenderMemory(std::map<std::string, std::vector<unsigned char>> &blocks) {
+    static std::vector<std::vector<unsigned char>> retired;
+    for (auto &named : blocks) retired.push_back(std::move(named.second));
+    blocks.clear();
+}
+}  // namespace
+
 HostContext::~HostContext() {
     if (currentHost == this) currentHost = previous_;
-    // Render memory lives as long as the host, and a module may remember a block by its
-    // address. The blocks are kept for the life of the process, so that no later block takes
-    // an address a module remembers.
-    static std::vector<std::vector<unsigned char>> retired;
-    for (auto &named : renderMemory) retired.push_back(std::move(named.second));
+    RetireRenderMemory(renderMemory);
+}
+
+void HostContext::BeginRender(std::int32_t width, std::int32_t height) {
+    if (width != renderWidth_ || height != renderHeight_) RetireRenderMemory(renderMemory);
+    renderWidth_ = width;
+    renderHeight_ = height;
 }
 
 PanelHost &HostContext::panels() { return *panels_; }

@@ -81,9 +81,13 @@ public:
     // The file requests made, in order.
     std::vector<FileRequestRecord> fileRequests;
 
-    // "Global Render Memory": blocks by name, alive as long as the host.
+    // "Global Render Memory": blocks by name. They belong to renders of one frame size: a
+    // render of another size starts without them (BeginRender).
     std::map<std::string, std::vector<unsigned char>> renderMemory;
     bool failRenderMemoryCreation = false;
+    // A render of frames width x height begins: the render memory of another size is dropped,
+    // so that no block made for it is found (the module never frees its blocks).
+    void BeginRender(std::int32_t width, std::int32_t height);
 
     // The shading sample's ray-trace and illuminate functions answer through these.
     RayTraceHook rayTrace;
@@ -97,6 +101,7 @@ private:
     std::set<std::string> withdrawn_;
     std::unique_ptr<PanelHost> panels_;
     std::string directoryAnswer_;
+    std::int32_t renderWidth_ = 0, renderHeight_ = 0;  // the size the render memory is for
     HostContext *previous_;
 };
 

@@ -5,7 +5,7 @@
 
 #include "standin/module/handler.h"
 #include "standin/module/records.h"
-#include "standin/scene/motion.h"
+#include "standin/services/motion.h"
 
 HostSession::HostSession(LoadedModule module, Scene scene, std::int32_t activationVersion,
                          const std::vector<std::string> &withdrawn)
@@ -172,6 +172,12 @@ HostSession::ToolRecords HostSession::RecordsWithSettings(HandlerClass handlerCl
     }
     if (!outcome.records) throw HostError(where + ": " + use.server + "'s panel was not accepted");
     result.records = *outcome.records;
+    for (const auto &[label, value] : use.settings) {
+        const std::string hint =
+            PercentHint(*outcome.panel, {PanelAction::Kind::Set, label, value});
+        if (hint.empty()) continue;
+        result.warning += (result.warning.empty() ? "" : "\n") + where + ": " + hint;
+    }
     return result;
 }
 

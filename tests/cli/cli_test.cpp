@@ -20,11 +20,13 @@ std::string Slurp(const std::string &path) {
 }
 }  // namespace
 
-CommandResult RunGlimmerhost(const std::vector<std::string> &arguments) {
-    return RunProgram(GLIMMERHOST_FILE, arguments);
+CommandResult RunGlimmerhost(const std::vector<std::string> &arguments,
+                             const std::string &workingFolder) {
+    return RunProgram(GLIMMERHOST_FILE, arguments, workingFolder);
 }
 
-CommandResult RunProgram(const std::string &program, const std::vector<std::string> &arguments) {
+CommandResult RunProgram(const std::string &program, const std::vector<std::string> &arguments,
+                         const std::string &workingFolder) {
     static int counter = 0;
     const std::string base = testing::TempDir() + "glimmerhost_" + std::to_string(getpid()) + "_" +
                              std::to_string(counter++);
@@ -43,6 +45,9 @@ CommandResult RunProgram(const std::string &program, const std::vector<std::stri
                                      0600);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
+    if (!workingFolder.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+    }
     CommandResult result;
     pid_t pid;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {

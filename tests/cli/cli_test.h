@@ -10,10 +10,13 @@ struct CommandResult {
     std::string err;
 };
 
-// Runs glimmerhost with the arguments (no shell); standard input is empty.
-CommandResult RunGlimmerhost(const std::vector<std::string> &arguments);
+// Runs glimmerhost with the arguments (no shell) in the working folder ("" for this one);
+// standard input is empty.
+CommandResult RunGlimmerhost(const std::vector<std::string> &arguments,
+                             const std::string &workingFolder = "");
 // The same for another program.
-CommandResult RunProgram(const std::string &program, const std::vector<std::string> &arguments);
+CommandResult RunProgram(const std::string &program, const std::vector<std::string> &arguments,
+                         const std::string &workingFolder = "");
 
 // The path of a fixture in tests/data.
 std::string TestData(const std::string &name);

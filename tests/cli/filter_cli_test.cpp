@@ -143,11 +143,12 @@ TEST_F(FilterCommand, SceneStackWithAControlObjectAtAFrame) {
     EXPECT_EQ(PixelOf(first, 1, 0), (Rgba{32, 32, 32, 255}));
     EXPECT_EQ(PixelOf(first, 0, 1), (Rgba{0, 0, 0, 255}));
     EXPECT_EQ(PixelOf(first, 1, 1), (Rgba{230, 230, 230, 128}));
-    // Servers on the command line take the place of the scene's stack.
+    // A server the scene has is tuned in place: with nothing to change, the stack is the
+    // scene's, not the server alone.
     ASSERT_EQ(
         Host({"filter", scene, "--server", "Glimmerkit_VideoLines", in, Out("lines.png")}).status,
         0);
-    EXPECT_EQ(PixelOf(ReadImage(Out("lines.png")), 0, 0), (Rgba{200, 10, 0, 77}));
+    EXPECT_EQ(ReadImage(Out("lines.png")).pixels, first.pixels);
 }
 
 TEST_F(FilterCommand, ReadsGreyBmpTgaAndJpeg) {

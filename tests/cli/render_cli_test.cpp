@@ -97,16 +97,17 @@ TEST(RenderCli, FiltersOnTheCommandLineAsFilterTakesThem) {
     const std::string after = testing::TempDir() + "render_own_after.png";
     const std::vector<std::string> brighter = {"--server", "Glimmerkit_Brightness/Contrast",
                                                "--set", "Constant brightness value=30"};
-    // The scene's own video lines are left out when a filter is named.
+    // A filter the scene lacks runs after the scene's own video lines, which are kept.
     std::vector<std::string> render = {"render", scene, "-o", direct, "--frame", "0", "--quiet"};
     render.insert(render.end(), brighter.begin(), brighter.end());
-    ASSERT_EQ(RunGlimmerhost(render).status, 0);
-    // The same scene without its filters.
-    const std::string withFilters = LitBox;
-    const std::string bare =
-        WriteScene("render_own_bare.json",
-                   withFilters.substr(0, withFilters.find(",\n    \"filters\"")) + "}");
-    ASSERT_EQ(RunGlimmerhost({"render", bare, "-o", plain, "--frame", "0", "--quiet"}).status, 0);
+    const CommandResult added = RunGlimmerhost(render);
+    ASSERT_EQ(added.status, 0) << added.err;
+    EXPECT_NE(added.err.find("warning: --server Glimmerkit_Brightness/Contrast: the scene has no "
+                             "Glimmerkit_Brightness/Contrast; it is added after the scene's "
+                             "filters"),
+              std::string::npos)
+        << added.err;
+    ASSERT_EQ(RunGlimmerhost({"render", scene, "-o", plain, "--frame", "0", "--quiet"}).status, 0);
     std::vector<std::string> filter = {"filter", plain, after, "--quiet"};
     filter.insert(filter.end(), brighter.begin(), brighter.end());
     ASSERT_EQ(RunGlimmerhost(filter).status, 0);

@@ -2,7 +2,7 @@
 #include <exception>
 
 #include "fuzz_support.h"
-#include "standin/module/shading.h"
+#include "standin/services/shading.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     HostContext &host = FuzzHost();

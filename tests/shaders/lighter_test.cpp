@@ -8,7 +8,7 @@
 #include "common/memory.h"
 #include "common/number_format.h"
 #include "standin/module/records.h"
-#include "standin/module/shading.h"
+#include "standin/services/shading.h"
 #include "support/shade_once.h"
 #include "support/test_host.h"
 

@@ -25,6 +25,7 @@
 #include <sstream>
 #include <thread>
 
+#include "cli/cli_test.h"
 #include "standin/scene/scene.h"
 #include "support/temp_folder.h"
 
@@ -65,9 +66,16 @@ protected:
     void SetUp() override {
         scenePath_ = folder_.File("scene.json");
         std::filesystem::copy_file(SceneFile(), scenePath_);
+        Start(scenePath_);
+    }
+
+    void TearDown() override { Stop(); }
+
+    // Serves the scene on a free port, from the working folder given ("" for this one).
+    void Start(const std::string &scene, const std::string &workingFolder = "") {
         int out[2];
         ASSERT_EQ(pipe(out), 0);
-        std::vector<std::string> words{GLIMMERHOST_FILE, "studio", scenePath_, "--port", "0"};
+        std::vector<std::string> words{GLIMMERHOST_FILE, "studio", scene, "--port", "0"};
         std::vector<char *> argv;
         for (std::string &word : words) argv.push_back(word.data());
         argv.push_back(nullptr);
@@ -75,6 +83,9 @@ protected:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_addclose(&actions, out[0]);
+        if (!workingFolder.empty()) {
+            posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+        }
         ASSERT_EQ(posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
@@ -106,11 +117,12 @@ protected:
         token_ = token[1];
     }
 
-    void TearDown() override {
+    void Stop() {
         if (pid_ <= 0) return;
         kill(pid_, SIGTERM);
         int status = 0;
         waitpid(pid_, &status, 0);
+        pid_ = -1;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     }
 
@@ -774,3 +786,152 @@ TEST_F(StudioApi, SlowClientsLeaveThePageAnswered) {
     for (const int socket : slow) close(socket);
 }
 }  // namespace
+
+// The studio and the command line on the shipped examples: one session, so one picture and one
+// readout for the same scene, frame and size.
+class StudioOnExamples : public StudioApi {
+protected:
+    void SetUp() override {}
+
+    // The preview's PNG of frame at width x height.
+    std::string Preview(int frame, int width, int height) {
+        const json request = {{"ticket", "t" + std::to_string(++tickets_)},
+                              {"frame", frame},
+                              {"width", width},
+                              {"height", height}};
+        const auto res = client_->Post("/api/render", Token(), request.dump(), "application/json");
+        EXPECT_TRUE(res && res->status == 200) << (res ? res->body : "no answer");
+        return res ? res->body : std::string();
+    }
+    // The picture render writes of the scene's frame at width x height.
+    std::string Rendered(const std::string &scene, int frame, int width, int height) {
+        const std::string out = folder_.File("rendered.png");
+        const CommandResult result =
+            RunGlimmerhost({"render", scene, "-o", out, "--frame", std::to_string(frame), "--size",
+                            std::to_string(width) + "x" + std::to_string(height), "--quiet"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        return Slurp(out);
+    }
+    static std::vector<std::string> ExampleScenes() {
+        const std::filesystem::path examples =
+            std::filesystem::path(GLIMMER_TEST_DATA) / ".." / ".." / "examples";
+        std::vector<std::string> scenes{(examples / "showcase.json").string()};
+        for (const auto &entry : std::filesystem::directory_iterator(examples / "tools")) {
+            if (entry.path().extension() == ".json") scenes.push_back(entry.path().string());
+        }
+        return scenes;
+    }
+};
+
+// A preview equals render at its size, whichever size came first. Scenes whose tools draw on
+// the module's own random numbers (video noise, jittered reflections) give a fresh process's
+// picture at the first preview only: those numbers run on from one render to the next.
+TEST_F(StudioOnExamples, PreviewsEqualRenderAtEitherSizeInEitherOrder) {
+    const std::pair<int, int> sizes[] = {{48, 36}, {96, 72}};
+    for (const std::string &scene : ExampleScenes()) {
+        SCOPED_TRACE(scene);
+        const int frame = Scene::Load(scene).settings.firstFrame;
+        const std::string text = Slurp(scene);
+        const bool drawsRandom = text.find("VideoNoise") != std::string::npos ||
+                                 text.find("SoftReflections") != std::string::npos;
+        std::string expected[2];
+        for (int i = 0; i < 2; ++i) {
+            expected[i] = Rendered(scene, frame, sizes[i].first, sizes[i].second);
+        }
+        for (const int first : {0, 1}) {
+            Start(scene);
+            for (const int each : {first, 1 - first}) {
+                const std::string preview = Preview(frame, sizes[each].first, sizes[each].second);
+                if (each == first || !drawsRandom) {
+                    EXPECT_TRUE(preview == expected[each])
+                        << sizes[each].first << " wide, after " << sizes[first].first;
+                }
+            }
+            Stop();
+        }
+    }
+}
+
+// The pencil sketch at one size, then another: the second is render's picture, not one made
+// with the first size's render memory.
+TEST_F(StudioOnExamples, APencilPreviewAfterAnotherSizeIsRendersPicture) {
+    const std::string scene = TestData("../../examples/tools/pencil.json");
+    const std::string expected = Rendered(scene, 0, 160, 120);
+    Start(scene);
+    Preview(0, 80, 60);
+    EXPECT_TRUE(Preview(0, 160, 120) == expected);
+    Stop();
+}
+
+// A command in the studio reads the scene at the preview's frame, as run --frame does.
+TEST_F(StudioOnExamples, CommandReadoutsAreRunsAtTheFrame) {
+    const std::string scene = ExampleScenes()[0];  // the showcase: Ball moves, Moon follows
+    const std::vector<std::pair<std::string, std::string>> sets = {{"First object:", "Ball"},
+                                                                   {"Second object:", "Floor"}};
+    // Each control's label and value.
+    const auto readouts = [](const json &controls) {
+        std::vector<std::pair<std::string, json>> values;
+        for (const json &control : controls)
+            values.emplace_back(control["label"], control["value"]);
+        return values;
+    };
+    Start(scene);
+    for (const int frame : {0, 2}) {
+        SCOPED_TRACE(frame);
+        std::vector<std::string> words{"run",      scene,
+                                       "--frame",  std::to_string(frame),
+                                       "--server", "Glimmerkit_ObjectDistance"};
+        json actions = json::array();
+        for (const auto &[label, value] : sets) {
+            words.insert(words.end(), {"--set", label + "=" + value});
+            actions.push_back({{"set", label}, {"value", value}});
+        }
+        const CommandResult run = RunGlimmerhost(words);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const auto [status, studio] =
+            Post("/api/command", {{"command", "Glimmerkit_ObjectDistance"},
+                                  {"frame", frame},
+                                  {"actions", actions},
+                                  {"accept", true}});
+        ASSERT_EQ(status, 200) << studio;
+        EXPECT_EQ(readouts(studio["controls"]),
+                  readouts(json::parse(run.out)["panels"][0]["controls"]));
+    }
+    Stop();
+}
+
+// A tool that could not write its file names in the studio, as on the command line, where it
+// looked: the VistaPro writer over a scene whose file lies in a folder that is not there.
+TEST_F(StudioOnExamples, AFileToolsFailureNamesThePathItTried) {
+    const std::string scene = folder_.File("nowhere.json");
+    std::ofstream(scene) << R"({"scene": {"file": "missing/scene.lws"},
+                               "objects": [{"name": "Box", "mesh": {"primitive": "box"}}]})";
+    const std::string tried = folder_.File("missing/scene.lws");
+    const CommandResult run =
+        RunGlimmerhost({"run", scene, "--server", "Glimmerkit_VistaScriptWrite"});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_NE(run.err.find(tried), std::string::npos) << run.err;
+    Start(scene);
+    const auto [status, answer] =
+        Post("/api/command", {{"command", "Glimmerkit_VistaScriptWrite"}, {"accept", true}});
+    ASSERT_EQ(status, 200) << answer;
+    EXPECT_NE(answer["messages"].dump().find(tried), std::string::npos) << answer;
+    Stop();
+}
+
+// A value the command line refuses for a control, the studio refuses too, and what one takes
+// the other takes: the page's edits are played by the same panel script.
+TEST_F(StudioApi, PanelValuesAreRefusedAsOnTheCommandLine) {
+    for (const char *value : {"60", "-50", "1e6"}) {
+        SCOPED_TRACE(value);
+        const CommandResult cli =
+            RunGlimmerhost({"panel", scenePath_, "--server", "Glimmerkit_Fresnel", "--set",
+                            std::string("Glancing value=") + value, "--cancel"});
+        const auto [status, answer] =
+            Post("/api/panel",
+                 {{"tool", FresnelPlace},
+                  {"actions", json::array({{{"set", "Glancing value"}, {"value", value}}})}});
+        EXPECT_EQ(cli.status == 2, status == 400) << cli.err << answer;
+        EXPECT_TRUE(cli.status == 0 || cli.status == 2) << cli.err;
+    }
+}

@@ -12,9 +12,9 @@
 
 #include "standin/frames/frames.h"
 #include "standin/module/handler.h"
-#include "standin/module/shading.h"
-#include "standin/scene/motion.h"
 #include "standin/services/host.h"
+#include "standin/services/motion.h"
+#include "standin/services/shading.h"
 
 struct CycleOutcome {
     ShadingSample sample{};

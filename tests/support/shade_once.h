@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "standin/module/handler.h"
-#include "standin/module/shading.h"
+#include "standin/services/shading.h"
 
 // The samples after an instance loaded from `records`, at `time` (seconds).
 inline std::vector<ShadingSample> ShadedSamples(const Handler &shader,

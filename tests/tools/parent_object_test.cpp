@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "standin/scene/motion.h"
+#include "standin/services/motion.h"
 #include "support/test_host.h"
 
 namespace {

@@ -5,7 +5,7 @@ import {api} from "./api.js";
 import {$, element, showFailure, showMessages} from "./dom.js";
 import {controlNames, field} from "./fields.js";
 import {loadOutline} from "./outline.js";
-import {render} from "./preview.js";
+import {previewSize, render} from "./preview.js";
 import {state} from "./state.js";
 
 export async function openPanel(tool) {
@@ -177,15 +177,29 @@ function namedSettings(controls) {
   return settings;
 }
 
+// The panel's values as the scene file's "settings", and as a command line that renders what
+// the preview shows: the scene at the preview's frame and size with this tool tuned in place
+// (a tool on an item found by --object, a shader by --object and --surface).
 function showNamedSettings(answer) {
   if (!state.panel || !state.panel.tool) {
     $("as-settings").hidden = true;
     return;
   }
   const settings = namedSettings(answer.controls);
-  const sets = Object.entries(settings).map(([k, v]) => `--set '${k}=${v}'`).join(" ");
+  const quote = (text) => `'${String(text).replace(/'/g, "'\\''")}'`;
+  const words = ["glimmerhost render", quote(state.outline.file), "-o preview.png",
+    `--frame ${Number($("frame").value)}`];
+  const size = previewSize();
+  words.push(`--size ${size.width}x${size.height}`, `--server ${quote(answer.server)}`);
+  const place = state.panel.tool.match(/^\/(objects|lights|cameras)\/(\d+)(?:\/surfaces\/(\d+))?/);
+  if (place) {
+    const item = state.outline.items.filter((i) => `${i.kind}s` === place[1])[Number(place[2])];
+    words.push(`--object ${quote(item.name)}`);
+    if (place[3] !== undefined) words.push(`--surface ${quote(item.surfaces[Number(place[3])].name)}`);
+  }
+  for (const [k, v] of Object.entries(settings)) words.push(`--set ${quote(`${k}=${v}`)}`);
   $("settings-text").textContent =
-    `"settings": ${JSON.stringify(settings, null, 2)}\n\n--server ${answer.server} ${sets}`;
+    `"settings": ${JSON.stringify(settings, null, 2)}\n\n${words.join(" ")}`;
   $("as-settings").hidden = false;
 }
 

@@ -6,7 +6,8 @@ import {loadOutline} from "./outline.js";
 import {closePanel} from "./panel.js";
 import {state} from "./state.js";
 
-function previewSize() {
+// The preview's size: the scene's own, or a width with the scene's proportions.
+export function previewSize() {
   const settings = state.outline.settings;
   const choice = $("size").value;
   if (choice === "scene") return {width: settings.width, height: settings.height};

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "app/cli.h"
+#include "standin/session/session.h"
 
 // Serves the scene's studio page on 127.0.0.1 at port (0: a free one, printed) until Ctrl-C
 // or SIGTERM. In glimmerhost, replaces the process with glimmerhost-studio run on the same
 // command line; throws when it cannot.
-void RunStudio(const GlobalOptions &options, const std::string &scene, int port);
+void RunStudio(const SessionOptions &options, const std::string &scene, int port);

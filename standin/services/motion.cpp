@@ -1,4 +1,4 @@
-#include "standin/scene/motion.h"
+#include "standin/services/motion.h"
 
 #include <cmath>
 

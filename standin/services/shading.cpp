@@ -1,4 +1,4 @@
-#include "standin/module/shading.h"
+#include "standin/services/shading.h"
 
 #include <cmath>
 #include <cstdio>
