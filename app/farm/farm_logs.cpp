@@ -3,16 +3,21 @@
 #include <sys/stat.h>
 
 #include <ctime>
-#include <fstream>
+
+#include "standin/base/files.h"
 
 namespace {
 // The whole lines of the file from offset on; offset moves past them.
 std::vector<std::string> NewLines(const std::string &path, std::uint64_t &offset) {
-    std::ifstream file(path, std::ios::binary);
     std::vector<std::string> lines;
-    if (!file) return lines;
-    file.seekg(static_cast<std::streamoff>(offset));
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string text;
+    try {
+        text = ReadWholeFile(path);  // a task's log: small, and a regular file
+    } catch (const FileError &) {
+        return lines;  // not written yet
+    }
+    if (offset >= text.size()) return lines;
+    text.erase(0, offset);
     const std::size_t end = text.rfind('\n');
     if (end == std::string::npos) return lines;
     for (std::size_t start = 0; start <= end;) {

@@ -5,6 +5,7 @@
 #include "app/studio/server.h"
 #include "standin/module/handler.h"
 #include "standin/module/records.h"
+#include "standin/panels/panel_json.h"
 #include "standin/session/tool_files.h"
 #include "standin/session/tools.h"
 
@@ -57,7 +58,7 @@ std::vector<PanelAction> ScriptOf(const json &body) {
 // What OK on the panel changed, by name: the accepted panel against one opened (and cancelled)
 // on the tool's records in the scene. Names the file's settings give a control are kept.
 std::vector<NamedSetting> TunedSettings(HostSession &session, const ServerRow &interfaceRow,
-                                        const SceneTool &tool, PanelState &accepted) {
+                                        const StudioTool &tool, PanelState &accepted) {
     session.host().panels().script = {{PanelAction::Kind::Cancel, "", ""}};
     const PanelState *before = session.OpenPanel(interfaceRow, tool.use.records).panel;
     if (!before) return {};
@@ -74,7 +75,7 @@ std::vector<NamedSetting> TunedSettings(HostSession &session, const ServerRow &i
 json StudioServer::Panel(const json &body) {
     const std::string place = TextField(body, "tool");
     Scene scene;
-    SceneTool tool;
+    StudioTool tool;
     {
         const std::lock_guard<std::mutex> lock(sceneMutex_);
         tool = scene_->Tool(place);

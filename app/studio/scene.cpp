@@ -127,7 +127,7 @@ std::size_t StudioScene::StackSize(const ToolPlace &stack) const {
     return Uses(scene_, stack)->size();
 }
 
-SceneTool StudioScene::Tool(const std::string &text) const {
+StudioTool StudioScene::Tool(const std::string &text) const {
     const ToolPlace place = Checked(text);
     if (!place.single() && !place.index) {
         throw StudioError(400, "\"" + text + "\" is a stack, not one tool");
@@ -144,7 +144,7 @@ SceneTool StudioScene::Tool(const std::string &text) const {
 
 void StudioScene::Tune(const std::string &place, const std::vector<std::string> &records,
                        const std::vector<NamedSetting> &changed) {
-    const SceneTool tool = Tool(place);
+    const StudioTool tool = Tool(place);
     if (tool.use.records == records) return;
     const JsonPath path = ToolPlace::Parse(place).ToolPath();
     Change([&] {

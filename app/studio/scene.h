@@ -24,7 +24,7 @@ struct StudioError : std::runtime_error {
 
 // A tool of the scene: as it runs (its settings played into its records) and as the file
 // writes it.
-struct SceneTool {
+struct StudioTool {
     HandlerClass handlerClass = HandlerClass::Shader;
     ServerUse use;
     ServerUse written;
@@ -43,7 +43,7 @@ public:
     const std::string &path() const { return path_; }
 
     // The tool at the place; StudioError 404 when the scene has none there, 400 for a stack.
-    SceneTool Tool(const std::string &place) const;
+    StudioTool Tool(const std::string &place) const;
     // OK on the tool's panel: the tool takes the records. The file writes the changed settings
     // by name where, played over what the file gives, they make those records; else the
     // records themselves. Nothing changes when the records are the tool's already.

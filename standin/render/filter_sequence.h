@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "standin/base/frame_names.h"
 #include "standin/base/user_error.h"
 #include "standin/frames/filter_stack.h"
-#include "standin/base/frame_names.h"
 #include "standin/module/module_loader.h"
 #include "standin/services/host.h"
 

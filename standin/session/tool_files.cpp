@@ -89,8 +89,8 @@ void RequireToolSuccess(const std::string &server, std::int32_t status, const Ho
                         const ToolFiles *files) {
     for (const FileRequestRecord &request : host.fileRequests) {
         if (!request.refusal.empty()) {
-            throw HostError(server + "'s file request was answered as cancelled: " +
-                            request.refusal);
+            throw HostError(server +
+                            "'s file request was answered as cancelled: " + request.refusal);
         }
     }
     const std::string failure = ToolFailureText(server, status, host, files);

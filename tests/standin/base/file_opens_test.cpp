@@ -21,10 +21,10 @@ const std::regex OpeningCall(
 
 // The places allowed to open files, and why.
 const std::set<std::pair<std::string, std::string>> Allowed = {
-    {"standin/base/files.cpp", "open("},                // RegularFile itself; the working folder
-    {"standin/base/output_file.cpp", "open("},          // writes: a FIFO or device output
-    {"standin/module/module_loader.cpp", "dlopen("},    // after RegularFile has checked the file
-    {"standin/render/mesh_sources.cpp", ".ReadFile("},  // Assimp, through its IO system
+    {"standin/base/files.cpp", "open("},                 // RegularFile itself; the working folder
+    {"standin/base/output_file.cpp", "open("},           // writes: a FIFO or device output
+    {"standin/module/module_loader.cpp", "dlopen("},     // after RegularFile has checked the file
+    {"standin/render/assimp_reader.cpp", ".ReadFile("},  // Assimp, through its IO system
 };
 
 // The call a line makes, in the spelling of Allowed ("open(", "dlopen(", ".ReadFile(").
