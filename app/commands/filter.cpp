@@ -3,6 +3,7 @@
 #include <map>
 
 #include "app/cli.h"
+#include "app/frame_guard.h"
 #include "standin/base/stop_signals.h"
 #include "standin/frames/filter_stack.h"
 #include "standin/frames/progress_bar.h"
@@ -19,9 +20,6 @@ struct FilterOptions {
     bool quiet = false, force = false, resume = false;
 };
 
-// A range of more frames than this needs --force.
-constexpr std::int64_t MostFramesUnforced = 10000;
-
 // The frames a sequence takes: --frame, --frames, or else those whose files exist.
 std::vector<std::int32_t> SequenceFrames(const FilterOptions &filter, const FrameNames &input) {
     if (filter.frame) return {*filter.frame};
@@ -32,12 +30,7 @@ std::vector<std::int32_t> SequenceFrames(const FilterOptions &filter, const Fram
     }
     std::int32_t first = 0, last = 0;
     ParseFrameRange(filter.frames, first, last);
-    const std::int64_t count = std::int64_t(last) - first + 1;
-    if (count > MostFramesUnforced && !filter.force) {
-        throw UsageError("--frames " + filter.frames + ": " + std::to_string(count) +
-                         " frames; more than " + std::to_string(MostFramesUnforced) +
-                         " need --force");
-    }
+    RequireFrameCount(first, last, filter.frames, filter.force);
     std::vector<std::int32_t> frames;
     for (std::int64_t frame = first; frame <= last; ++frame) {
         frames.push_back(static_cast<std::int32_t>(frame));
