@@ -36,8 +36,8 @@ void TerminateAfter(long microseconds) {
 }  // namespace
 
 TEST(OutputFile, AStopAtAnyMomentLeavesNoTemporaryFile) {
-    // Each run in a process of its own, started afresh, with the stop at another moment.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Each run in a child process of its own (forked, not started again, so that the 32-bit
+    // build runs it under its emulator too), with the stop at another moment.
     const TempFolder folder("output_file_");
     const std::string out = folder.File("out.png");
     for (long microseconds = 2000; microseconds < 12000; microseconds += 500) {
