@@ -43,17 +43,17 @@ std::vector<int> FarmPlan::ChunksWithMissingFrames() const {
     return chunks;
 }
 
-std::string ArraySpec(const std::vector<int> &chunks) {
-    std::string spec;
+std::string ChunkRanges(const std::vector<int> &chunks) {
+    std::string ranges;
     for (std::size_t i = 0; i < chunks.size();) {
         std::size_t j = i;
         while (j + 1 < chunks.size() && chunks[j + 1] == chunks[j] + 1) ++j;
-        if (!spec.empty()) spec += ",";
-        spec += std::to_string(chunks[i]);
-        if (j > i) spec += "-" + std::to_string(chunks[j]);
+        if (!ranges.empty()) ranges += ",";
+        ranges += std::to_string(chunks[i]);
+        if (j > i) ranges += "-" + std::to_string(chunks[j]);
         i = j + 1;
     }
-    return spec;
+    return ranges;
 }
 
 std::string FarmFolderFor(const std::string &outputPattern) {
@@ -110,7 +110,8 @@ esac
 std::string BatchScript(const FarmPlan &plan, const std::vector<std::string> &arguments,
                         const std::string &folder, const std::vector<std::string> &sbatchOptions) {
     const std::string all =
-        ArraySpec({0}) + (plan.ChunkCount() > 1 ? "-" + std::to_string(plan.ChunkCount() - 1) : "");
+        ChunkRanges({0}) +
+        (plan.ChunkCount() > 1 ? "-" + std::to_string(plan.ChunkCount() - 1) : "");
     std::string script = "#!/bin/bash\n";
     script += "# glimmerhost farm " + plan.command + ": frames " + std::to_string(plan.first) +
               "-" + std::to_string(plan.last) + " to " + plan.output + ", " +

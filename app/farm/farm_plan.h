@@ -36,7 +36,7 @@ struct FarmPlan {
 };
 
 // "0-3,7,9-11": chunk numbers as sbatch --array takes them, in ascending order.
-std::string ArraySpec(const std::vector<int> &chunks);
+std::string ChunkRanges(const std::vector<int> &chunks);
 
 // The folder a farm job keeps its batch script, logs and record in: beside the outputs, named
 // after the output pattern ("out/f%04d.png" -> "out/f.farm").

@@ -225,7 +225,7 @@ private:
         }
         if (!missing.empty()) {
             return {1, "job " + job_ + " ended with frames missing in chunks " +
-                           ArraySpec(missing) + " (glimmerhost farm status " + request_.folder +
+                           ChunkRanges(missing) + " (glimmerhost farm status " + request_.folder +
                            ")"};
         }
         return {0, "job " + job_ + ": " + std::to_string(total_) + " frames written (" +
@@ -272,12 +272,12 @@ FarmOutcome RunFarm(const FarmRequest &request) {
     Watch watch(request, chunks);
     const std::string throttle =
         request.maxRunning > 0 ? "%" + std::to_string(request.maxRunning) : "";
-    const std::string job = SubmitArray(script, ArraySpec(chunks) + throttle, {});
+    const std::string job = SubmitArray(script, ChunkRanges(chunks) + throttle, {});
     record.plan = plan;
     record.jobs.push_back(job);
     WriteWhole(FarmRecordFile(request.folder), ToJson(record).dump(2) + "\n", 0644);
     if (!request.quiet) {
-        std::cerr << "job " << job << " submitted: chunks " << ArraySpec(chunks) << " of "
+        std::cerr << "job " << job << " submitted: chunks " << ChunkRanges(chunks) << " of "
                   << plan.ChunkCount() << " (" << plan.chunk << " frames each); batch script and "
                   << "logs in " << request.folder << "\n";
     }

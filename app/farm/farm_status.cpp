@@ -104,8 +104,8 @@ void PrintFarmStatus(const std::string &folderOrJob, std::ostream &out) {
         << plan.chunk << "\n";
     out << "chunks: " << done.size() << " done, " << running.size() << " running, "
         << pending.size() << " pending, " << failed.size() << " failed\n";
-    if (!running.empty()) out << "running: chunks " << ArraySpec(running) << "\n";
-    if (!pending.empty()) out << "pending: chunks " << ArraySpec(pending) << "\n";
+    if (!running.empty()) out << "running: chunks " << ChunkRanges(running) << "\n";
+    if (!pending.empty()) out << "pending: chunks " << ChunkRanges(pending) << "\n";
     for (const std::string &line : failed) out << "failed: " << line << "\n";
     if (!note.empty()) out << "note: " << note << "\n";
 }

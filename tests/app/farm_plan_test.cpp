@@ -57,9 +57,9 @@ TEST(FarmPlan, CutsTheRangeIntoChunksOfConsecutiveFrames) {
 }
 
 TEST(FarmPlan, ArraySpecJoinsRunsOfChunks) {
-    EXPECT_EQ(ArraySpec({0, 1, 2, 5, 7, 8}), "0-2,5,7-8");
-    EXPECT_EQ(ArraySpec({3}), "3");
-    EXPECT_EQ(ArraySpec({}), "");
+    EXPECT_EQ(ChunkRanges({0, 1, 2, 5, 7, 8}), "0-2,5,7-8");
+    EXPECT_EQ(ChunkRanges({3}), "3");
+    EXPECT_EQ(ChunkRanges({}), "");
 }
 
 TEST(FarmPlan, FolderIsNamedAfterTheOutputWithoutItsFrameNumber) {
