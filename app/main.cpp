@@ -1,5 +1,6 @@
 // glimmerhost: a stand-in host that loads the module and lets people use its tools.
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 
@@ -46,6 +47,9 @@ std::optional<std::string> UnknownOption(CLI::App &app) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    // A file grown past the size limit (ulimit -f) fails its write, which the writer reports and
+    // cleans up, rather than ending the program with its temporary files left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     CLI::App app{
         "glimmerhost - a stand-in host that loads the Glimmerkit module and runs its tools"};
     app.require_subcommand(1);
