@@ -76,13 +76,37 @@ void PreviewRenders::StopAll() {
     for (auto &[ticket, render] : renders_) render->Stop();
 }
 
-std::string RenderPreview(ModuleThread &thread, HostSession &session, MeshCache &meshes,
+namespace {
+// A preview's session: a fresh copy of the module over the scene, so that the preview is what a
+// new glimmerhost process renders of it, random draws included.
+class PreviewSession {
+public:
+    PreviewSession(const SessionOptions &options, Scene scene)
+        : session_(OpenFreshSession(options, std::move(scene), shownAtStart_)) {
+        session_.host().quietMessages = true;
+    }
+    // The render memory is the fresh module's, which is unloaded with the session: no module
+    // is left that could remember a block, so the blocks go rather than being kept.
+    ~PreviewSession() { session_.host().renderMemory.clear(); }
+    PreviewSession(const PreviewSession &) = delete;
+    PreviewSession &operator=(const PreviewSession &) = delete;
+
+    HostSession &session() { return session_; }
+
+private:
+    Notes shownAtStart_;  // the scene's notes, which the studio showed when it started
+    HostSession session_;
+};
+}  // namespace
+
+std::string RenderPreview(ModuleThread &thread, const SessionOptions &options, MeshCache &meshes,
                           Scene scene, std::int32_t frame, PreviewRender &render) {
     if (render.stopped()) throw RenderStopped{};
-    session.Begin(std::move(scene), {});
-    RenderOptions options;
-    options.meshes = &meshes;
-    FramePipeline pipeline(session, options, SceneFilterSteps(session), false);
+    PreviewSession preview(options, std::move(scene));
+    RenderOptions renderOptions;
+    renderOptions.meshes = &meshes;
+    FramePipeline pipeline(preview.session(), renderOptions, SceneFilterSteps(preview.session()),
+                           false);
     pipeline.onRow = [&](const Frame &image, int rowsDone) {
         render.RowsDone(image, rowsDone);
         if (render.stopped()) throw RenderStopped{};

@@ -13,6 +13,7 @@
 #include "app/studio/module_thread.h"
 #include "standin/frames/frames.h"
 #include "standin/render/mesh_sources.h"
+#include "standin/session/session.h"
 
 // The page asked a render to stop.
 struct RenderStopped {};
@@ -67,8 +68,10 @@ private:
 };
 
 // Renders the scene's frame at the scene's size on the module's thread, its image filters
-// applied, as PNG bytes; opaque unless the scene asks for alpha. Object files come from
-// meshes. Throws RenderStopped when the render is stopped; between rows, the brief work
-// waiting runs.
-std::string RenderPreview(ModuleThread &thread, HostSession &session, MeshCache &meshes,
+// applied, as PNG bytes; opaque unless the scene asks for alpha. It renders on a fresh copy of
+// the module loaded with the options, so that the picture equals `glimmerhost render` of the
+// same scene and frame bit for bit, noise and jitter included. Object files come from meshes.
+// Throws RenderStopped when the render is stopped; between rows, the brief work waiting runs
+// on the studio's own session.
+std::string RenderPreview(ModuleThread &thread, const SessionOptions &options, MeshCache &meshes,
                           Scene scene, std::int32_t frame, PreviewRender &render);

@@ -76,8 +76,8 @@ std::string StudioServer::Render(const json &body, std::int64_t &took) {
         ~Release() { render.Release(); }
     } release{*render};
     const auto start = std::chrono::steady_clock::now();
-    std::string png = moduleThread_->Call(ModuleThread::Length::Long, [&](HostSession &session) {
-        return RenderPreview(*moduleThread_, session, meshes_, std::move(scene), frame, *render);
+    std::string png = moduleThread_->Call(ModuleThread::Length::Long, [&](HostSession &) {
+        return RenderPreview(*moduleThread_, options_, meshes_, std::move(scene), frame, *render);
     });
     took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                  start)

@@ -51,6 +51,10 @@ StudioServer::StudioServer(const SessionOptions &options, const std::string &sce
       http_(std::make_unique<httplib::Server>()) {
     // The folder is taken whole: the scene is found again however the working folder moves.
     const std::string absolute = std::filesystem::absolute(scenePath).lexically_normal().string();
+    // Each preview loads the module afresh by this name, whatever the working folder is then.
+    if (!options_.modulePath.empty()) {
+        options_.modulePath = std::filesystem::absolute(options_.modulePath).string();
+    }
     // The page's scene is the one edited; each request begins the session's work over it.
     session_.host().quietMessages = true;
     firstFrame_ = session_.host().scene.settings.firstFrame;

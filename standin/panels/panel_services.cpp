@@ -319,6 +319,12 @@ PanelHost *currentPanels = nullptr;
 
 PanelHost *PanelHost::Current() { return currentPanels; }
 
+PanelHost *PanelHost::MakeCurrent(PanelHost *panels) {
+    PanelHost *const was = currentPanels;
+    currentPanels = panels;
+    return was;
+}
+
 PanelHost::PanelHost(const Scene &scene) : scene_(scene), previous_(currentPanels) {
     currentPanels = this;
     withDrawing_ = {PanelCreate,     PanelDestroy,     PanelOpen, PanelGet,  PanelSet,

@@ -172,6 +172,8 @@ public:
 
     // The PanelHost the panel services answer for, or null.
     static PanelHost *Current();
+    // Makes panels the one they answer for (null: none); returns the one it was.
+    static PanelHost *MakeCurrent(PanelHost *panels);
     const Scene &scene() const { return scene_; }
 
     // The services table, with or without drawing functions.

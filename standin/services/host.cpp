@@ -191,6 +191,16 @@ void RetireRenderMemory(std::map<std::string, std::vector<unsigned char>> &block
 }
 }  // namespace
 
+CurrentHostScope::CurrentHostScope(HostContext &host)
+    : host_(currentHost), panels_(PanelHost::MakeCurrent(&host.panels())) {
+    currentHost = &host;
+}
+
+CurrentHostScope::~CurrentHostScope() {
+    currentHost = host_;
+    PanelHost::MakeCurrent(panels_);
+}
+
 HostContext::~HostContext() {
     if (currentHost == this) currentHost = previous_;
     RetireRenderMemory(renderMemory);

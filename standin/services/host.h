@@ -114,6 +114,21 @@ std::string SceneFileForTools(const Scene &scene);
 HostContext &CurrentHost();
 bool HasCurrentHost();
 
+// While alive, host (and its panels) is the one the services answer for, though a newer host
+// is alive: one session's brief work run in the middle of another's (a panel opened while a
+// preview renders on a host of its own). The hosts current before come back at its end.
+class CurrentHostScope {
+public:
+    explicit CurrentHostScope(HostContext &host);
+    ~CurrentHostScope();
+    CurrentHostScope(const CurrentHostScope &) = delete;
+    CurrentHostScope &operator=(const CurrentHostScope &) = delete;
+
+private:
+    HostContext *host_;
+    PanelHost *panels_;
+};
+
 // The sample functions of the current host, to put into a ShadingSample.
 std::int32_t HostIlluminate(ItemId light, const double position[3], double direction[3],
                             double color[3]);

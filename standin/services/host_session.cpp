@@ -62,6 +62,7 @@ void HostSession::Aside(const std::function<void()> &work) {
     // its containers keep their storage, so what it points into stays where it was.
     WorkState kept{};
     Exchange(*host_, kept);
+    const CurrentHostScope current(*host_);
     struct PutBack {
         HostContext &host;
         WorkState &kept;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "standin/base/files.h"
+#include "standin/module/fresh_module.h"
 #include "standin/session/servers.h"
 
 namespace {
@@ -38,17 +39,16 @@ void RequireServices(const std::vector<std::string> &without) {
         throw UsageError("--without: unknown service \"" + service + "\"; services:" + known);
     }
 }
-}  // namespace
 
-LoadedModule OpenModule(const SessionOptions &options) {
+std::string ModulePathOf(const SessionOptions &options) {
     std::string path = options.modulePath.empty() ? DefaultModulePath() : options.modulePath;
     if (path.find('/') == std::string::npos) path = "./" + path;
-    return LoadedModule::Open(path);
+    return path;
 }
 
-HostSession OpenSession(const SessionOptions &options, const std::string &scenePath, Notes &notes) {
-    Scene scene = scenePath.empty() ? Scene() : Scene::Load(scenePath);
-    LoadedModule module = OpenModule(options);
+// The session of the options over scene on module.
+HostSession SessionOver(LoadedModule module, const SessionOptions &options, Scene scene,
+                        Notes &notes) {
     CheckSceneServers(module, scene);
     RequireServices(options.without);
     HostSession session(std::move(module), std::move(scene), options.activationVersion,
@@ -61,6 +61,20 @@ HostSession OpenSession(const SessionOptions &options, const std::string &sceneP
     }
     session.host().fileChoices = options.choose;
     return session;
+}
+}  // namespace
+
+LoadedModule OpenModule(const SessionOptions &options) {
+    return LoadedModule::Open(ModulePathOf(options));
+}
+
+HostSession OpenSession(const SessionOptions &options, const std::string &scenePath, Notes &notes) {
+    Scene scene = scenePath.empty() ? Scene() : Scene::Load(scenePath);
+    return SessionOver(OpenModule(options), options, std::move(scene), notes);
+}
+
+HostSession OpenFreshSession(const SessionOptions &options, Scene scene, Notes &notes) {
+    return SessionOver(OpenFreshModule(ModulePathOf(options)), options, std::move(scene), notes);
 }
 
 std::vector<std::string> ToolRecordsOf(HostSession &session, HandlerClass handlerClass,

@@ -35,6 +35,11 @@ LoadedModule OpenModule(const SessionOptions &options);
 // make; the warnings for records read only partly go to notes.
 HostSession OpenSession(const SessionOptions &options, const std::string &scenePath, Notes &notes);
 
+// OpenSession over a scene already read, on a fresh copy of the module (OpenFreshModule): its
+// work gives what a new glimmerhost process gives, random draws included, whatever other
+// sessions of this process have drawn.
+HostSession OpenFreshSession(const SessionOptions &options, Scene scene, Notes &notes);
+
 // The records a tool takes (HostSession::RecordsWithSettings), its warning added to notes.
 std::vector<std::string> ToolRecordsOf(HostSession &session, HandlerClass handlerClass,
                                        const ServerUse &use, Notes &notes);

@@ -823,17 +823,13 @@ protected:
     }
 };
 
-// A preview equals render at its size, whichever size came first. Scenes whose tools draw on
-// the module's own random numbers (video noise, jittered reflections) give a fresh process's
-// picture at the first preview only: those numbers run on from one render to the next.
+// A preview equals render at its size, whichever size came first, noise and jitter included:
+// every preview starts the module's random numbers afresh, as a new process does.
 TEST_F(StudioOnExamples, PreviewsEqualRenderAtEitherSizeInEitherOrder) {
     const std::pair<int, int> sizes[] = {{48, 36}, {96, 72}};
     for (const std::string &scene : ExampleScenes()) {
         SCOPED_TRACE(scene);
         const int frame = Scene::Load(scene).settings.firstFrame;
-        const std::string text = Slurp(scene);
-        const bool drawsRandom = text.find("VideoNoise") != std::string::npos ||
-                                 text.find("SoftReflections") != std::string::npos;
         std::string expected[2];
         for (int i = 0; i < 2; ++i) {
             expected[i] = Rendered(scene, frame, sizes[i].first, sizes[i].second);
@@ -842,14 +838,23 @@ TEST_F(StudioOnExamples, PreviewsEqualRenderAtEitherSizeInEitherOrder) {
             Start(scene);
             for (const int each : {first, 1 - first}) {
                 const std::string preview = Preview(frame, sizes[each].first, sizes[each].second);
-                if (each == first || !drawsRandom) {
-                    EXPECT_TRUE(preview == expected[each])
-                        << sizes[each].first << " wide, after " << sizes[first].first;
-                }
+                EXPECT_TRUE(preview == expected[each])
+                    << sizes[each].first << " wide, after " << sizes[first].first;
             }
             Stop();
         }
     }
+}
+
+// The same state previewed again, and a later frame, are render's pictures of that frame: the
+// showcase's video noise and jittered reflections do not run on from preview to preview.
+TEST_F(StudioOnExamples, RepeatedPreviewsOfAFrameAreRendersPicture) {
+    const std::string scene = ExampleScenes()[0];
+    const int last = Scene::Load(scene).settings.lastFrame;
+    const std::string expected = Rendered(scene, last, 64, 48);
+    Start(scene);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(Preview(last, 64, 48) == expected) << "preview " << i;
+    Stop();
 }
 
 // The pencil sketch at one size, then another: the second is render's picture, not one made
