@@ -67,11 +67,13 @@ export function compareWith(b, stillComing) {
 }
 
 // What the viewer draws, as ImageData in the chosen channel: {left, right} for the wipe (A left
-// of the line), {right} alone otherwise (B, A, or the difference).
+// of the line), {right} alone otherwise (B, A, or the difference of the channel's views).
 export function layers(b, channel) {
   const a = compare.a && channelView(compare.a.data, channel);
   if (compare.mode === "a" && a) return {right: a};
   if (compare.mode === "wipe" && a) return {left: a, right: channelView(b, channel)};
-  if (compare.mode === "difference" && compare.count) return {right: compare.count.view};
+  if (compare.mode === "difference" && compare.count) {
+    return {right: channel === "rgb" ? compare.count.view : difference(a, channelView(b, channel)).view};
+  }
   return {right: channelView(b, channel)};
 }

@@ -5,12 +5,13 @@ import {$, showFailure} from "./dom.js";
 import {loadOutline} from "./outline.js";
 import {closePanel} from "./panel.js";
 import {state} from "./state.js";
-import {onRoomChange, pictureChanged, room} from "./viewer.js";
+import {onRoomChange, pictureChanged, room, roomInProportion} from "./viewer.js";
 
 // The preview's size: the room the viewer has, a chosen width, or the scene's own; never more
 // than the scene's own, and always in the scene's proportions.
 export function previewSize() {
   const settings = state.outline.settings;
+  roomInProportion(settings.width, settings.height);
   const choice = $("size").value;
   const aspect = settings.width / settings.height;
   let width = Number(choice);

@@ -26,6 +26,11 @@ export function room() {
 
 export function onRoomChange(callback) { onRoom.push(callback); }
 
+// The room takes the scene's proportions, as far as the window's height allows.
+export function roomInProportion(width, height) {
+  $("viewport").style.aspectRatio = `${width} / ${height}`;
+}
+
 function toCanvas(data) {
   const out = document.createElement("canvas");
   out.width = data.width;
@@ -132,8 +137,10 @@ function draw() {
     layer(shown.right, line, width);
     context.fillStyle = "#ffd479";
     context.fillRect(line - 1, 0, 2, height);
+    context.fillRect(line - 20, 2, 40, 18);
+    context.fillStyle = "#222";
     context.font = "bold 13px system-ui, sans-serif";
-    context.fillText("A", line - 14, 16);
+    context.fillText("A", line - 15, 16);
     context.fillText("B", line + 6, 16);
   } else {
     layer(shown.right, 0, width);
@@ -164,7 +171,10 @@ function readOut() {
   let text = `x ${px}  y ${py}   ${rgba(picture, px, py)}`;
   if (state.render && !state.render.done && py >= $("progress").value) text += "  (row still to come)";
   const a = compare.a && compare.mode !== "b" && compare.a.data;
-  if (a) text += `   A: ${rgba(a, Math.floor(px * a.width / view.width), Math.floor(py * a.height / view.height))}`;
+  if (a) {
+    const [ax, ay] = [Math.floor(px * a.width / view.width), Math.floor(py * a.height / view.height)];
+    text += `   pinned A: ${rgba(a, ax, ay)}`;
+  }
   said.textContent = text;
   Object.assign(said.dataset, {x: px, y: py});
 }
@@ -192,7 +202,8 @@ function onPointerMove(event) {
     view.y = dragging.from.y + pointer.y - dragging.pan.y;
     view.fit = false;
   }
-  canvas().style.cursor = dragging && !dragging.split ? "grabbing" : nearSplit(pointer.x) ? "ew-resize" : "crosshair";
+  const panning = dragging && !dragging.split;
+  canvas().style.cursor = panning ? "grabbing" : nearSplit(pointer.x) ? "ew-resize" : "crosshair";
   if (dragging) draw();
   readOut();
 }
