@@ -157,12 +157,16 @@ void StudioServer::Route() {
     const std::pair<const char *, const char *> files[] = {
         {"index.html", "text/html; charset=utf-8"},
         {"studio.css", "text/css; charset=utf-8"},
+        {"viewer.css", "text/css; charset=utf-8"},
         {"studio.js", Script},
         {"api.js", Script},
         {"dom.js", Script},
         {"fields.js", Script},
         {"outline.js", Script},
         {"panel.js", Script},
+        {"pixels.js", Script},
+        {"compare.js", Script},
+        {"viewer.js", Script},
         {"preview.js", Script},
         {"state.js", Script}};
     for (const auto &[name, type] : files) {

@@ -77,6 +77,50 @@ async function previewFinished(page, step, pattern, since) {
   }, 60000, pattern.source, since);
 }
 
+// Pictures from `glimmerhost render` of the page's scene at the preview's size and frame 0:
+// what the viewer must show. Extra words tune a tool as the panel's command line does.
+function renderedPixels(page, scene, name, ...words) {
+  const file = path.join(path.dirname(scene), `${name}.png`);
+  const run = require("child_process").spawnSync(glimmerhost, ["render", scene, "-o", file, "--frame", "0",
+    "--size", "64x48", "--quiet", ...words], {encoding: "utf8"});
+  check(run.status === 0, `glimmerhost render ${words.join(" ")}: ${run.stderr}`);
+  const url = `data:image/png;base64,${fs.readFileSync(file).toString("base64")}`;
+  return page.evaluate(async (source) => {
+    const image = new Image();
+    image.src = source;
+    await image.decode();
+    const canvas = Object.assign(document.createElement("canvas"), {width: image.width, height: image.height});
+    const context = canvas.getContext("2d");
+    context.drawImage(image, 0, 0);
+    return {width: image.width, data: [...context.getImageData(0, 0, image.width, image.height).data]};
+  }, url);
+}
+const pixelOf = (picture, x, y) => picture.data.slice(4 * (y * picture.width + x), 4 * (y * picture.width + x) + 4);
+
+// The viewer's place: picture pixel (px, py) covers x + zoom * px to x + zoom * (px + 1) in CSS
+// pixels of #view, whose box is at left, top on the page.
+const viewOf = (page) => page.$eval("#view", (v) => {
+  const box = v.getBoundingClientRect();
+  return {zoom: Number(v.dataset.zoom), x: Number(v.dataset.x), y: Number(v.dataset.y),
+          left: box.left, top: box.top, width: box.width, height: box.height};
+});
+const screenOf = (view, px, py) => ({x: view.left + view.x + view.zoom * (px + 0.5),
+                                     y: view.top + view.y + view.zoom * (py + 0.5)});
+// The RGBA the view shows at the middle of picture pixel (px, py).
+const shownAt = (page, px, py) => page.$eval("#view", (v, x, y) => {
+  const z = Number(v.dataset.zoom);
+  const s = window.devicePixelRatio;
+  const at = (o, p) => Math.floor((o + z * (p + 0.5)) * s);
+  return [...v.getContext("2d").getImageData(at(Number(v.dataset.x), x), at(Number(v.dataset.y), y), 1, 1).data];
+}, px, py);
+const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
+const readout = (page) => page.$eval("#readout", (r) => r.textContent);
+const rgbaText = (p) => `R ${p[0]} G ${p[1]} B ${p[2]} A ${p[3]}`;
+const choose = (page, selector, value) => page.$eval(selector, (select, v) => {
+  select.value = v;
+  select.dispatchEvent(new Event("change", {bubbles: true}));
+}, value);
+
 async function sceneTool(page, place) {
   const outline = await page.evaluate(async () => (await fetch("/api/scene", {
     headers: {"X-Studio-Token": document.querySelector('meta[name="studio-token"]').content},
@@ -114,6 +158,116 @@ async function openFresnel(page) {
   await waitForSelector(page, "the Fresnel panel opens", Glancing);
 }
 
+// The viewer on the scene's first preview (64 x 48, the scene's own size: the window has more
+// room): it fills its room fitted, reads out the pixel under the cursor as `glimmerhost render`
+// made it, zooms about the cursor, shows 1:1, pans, fits again, and shows each channel as grey.
+async function viewer(page, scene) {
+  const rendered = await renderedPixels(page, scene, "as_rendered");
+  check(await page.$eval("#render", (c) => `${c.width}x${c.height}`) === "64x48",
+        "a preview sized to the window stops at the scene's own size");
+  let view = await viewOf(page);
+  const fitted = Math.min(view.width / 64, view.height / 48);
+  check(view.width > 1280 * 0.4 && Math.abs(view.zoom - fitted) < 1e-9,
+        `the view takes the room and fits the picture (${JSON.stringify(view)})`);
+
+  // The readout, at the ball's middle and in a corner.
+  for (const [px, py] of [[32, 24], [1, 46]]) {
+    const at = screenOf(view, px, py);
+    await page.mouse.move(at.x, at.y);
+    const said = await readout(page);
+    check(said.startsWith(`x ${px}  y ${py}   ${rgbaText(pixelOf(rendered, px, py))}`),
+          `the readout at ${px}, ${py} shows the rendered pixel ${pixelOf(rendered, px, py)} (got "${said}")`);
+  }
+
+  // The wheel zooms about the cursor: 250 units up doubles the zoom, the pixel stays under it.
+  const under = screenOf(view, 40, 20);
+  await page.mouse.move(under.x, under.y);
+  await page.mouse.wheel({deltaY: -250});
+  const zoomed = await viewOf(page);
+  const still = screenOf(zoomed, 40, 20);
+  check(Math.abs(zoomed.zoom - 2 * view.zoom) < 1e-9 && Math.abs(still.x - under.x) <= zoomed.zoom / 2 &&
+        Math.abs(still.y - under.y) <= zoomed.zoom / 2, `the wheel zooms about the cursor (${JSON.stringify(zoomed)})`);
+  check((await readout(page)).startsWith("x 40  y 20 "), "the readout follows the zoom");
+
+  // 1:1, a drag that pans by what it moved, and Fit again.
+  await page.click("#one-to-one");
+  view = await viewOf(page);
+  check(view.zoom === 1, `1:1 shows a picture pixel on a screen pixel (${view.zoom})`);
+  const from = screenOf(view, 10, 10);
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await page.mouse.move(from.x + 30, from.y + 20, {steps: 3});
+  await page.mouse.up();
+  const panned = await viewOf(page);
+  check(panned.x === view.x + 30 && panned.y === view.y + 20, `a drag pans (${JSON.stringify(panned)})`);
+  await page.click("#fit");
+  view = await viewOf(page);
+  check(Math.abs(view.zoom - fitted) < 1e-9, "Fit fits again");
+
+  // Each channel as grey, luminance by Rec. 709's weights; RGB as it is.
+  const [r, g, b, a] = pixelOf(rendered, 32, 24);
+  const luminance = Math.round(0.2126 * r + 0.7152 * g + 0.0722 * b);
+  for (const [channel, shown] of [["r", r], ["g", g], ["b", b], ["a", a], ["luminance", luminance]]) {
+    await choose(page, "#channel", channel);
+    const got = await shownAt(page, 32, 24);
+    check(same(got, [shown, shown, shown, 255]), `the ${channel} view shows ${shown} as grey (got ${got})`);
+  }
+  await choose(page, "#channel", "rgb");
+  check(same(await shownAt(page, 32, 24), [r, g, b, a]), "the RGB view shows the pixel itself");
+}
+
+// A and B with no new render: the panel's opening pinned the picture before its edits as A;
+// B is glancing 60. Both are checked against `glimmerhost render` of each: the count of pixels
+// that differ, Before (A alone and back), the wipe on each side of its dragged line, and the
+// difference view. The panel's left edge stays put whatever the status lines say.
+async function compareAB(page, scene) {
+  const A = await renderedPixels(page, scene, "before_edits");
+  const B = await renderedPixels(page, scene, "glancing_60", "--server", "Glimmerkit_Fresnel",
+    "--object", "Ball", "--surface", "Default", "--set", "Glancing value (%)=60");
+  const differing = [];
+  for (let i = 0; i < A.data.length; i += 4) {
+    if (A.data.slice(i, i + 4).some((v, c) => v !== B.data[i + c])) differing.push([(i / 4) % 64, Math.floor(i / 256)]);
+  }
+  check(differing.length > 0, "glancing 60 changes the picture");
+  const said = await page.$eval("#compare-status", (s) => s.dataset.differ);
+  check(said === String(differing.length), `the page counts ${differing.length} pixels that differ (got ${said})`);
+
+  const previews = await finished(page);
+  const panelLeft = () => page.$eval("#panel", (p) => p.getBoundingClientRect().left);
+  const left = await panelLeft();
+  const noRender = async (what) => check(await finished(page) === previews &&
+    await page.$eval("#stop", (b) => b.disabled), `${what} shows pictures already made, with no render`);
+  const [px, py] = differing[Math.floor(differing.length / 2)];
+  await page.click("#before-after");
+  check(same(await shownAt(page, px, py), pixelOf(A, px, py)), `Before shows A at ${px}, ${py}`);
+  await page.click("#before-after");
+  check(same(await shownAt(page, px, py), pixelOf(B, px, py)), "Before again shows B");
+  await noRender("Before");
+
+  // The wipe's line dragged to column px: A left of it, B from it on.
+  await choose(page, "#compare", "wipe");
+  const view = await viewOf(page);
+  const line = view.left + view.x + view.zoom * 32;  // the line starts halfway
+  const top = view.top + view.height / 2;
+  await page.mouse.move(line, top);
+  await page.mouse.down();
+  await page.mouse.move(view.left + view.x + view.zoom * px, top, {steps: 4});
+  await page.mouse.up();
+  const sideOf = ([x]) => x < px ? ["A", A] : ["B", B];
+  const leftOf = differing.find(([x]) => x < px);
+  for (const [x, y] of [leftOf, [px, py]].filter(Boolean)) {
+    const [name, picture] = sideOf([x]);
+    check(same(await shownAt(page, x, y), pixelOf(picture, x, y)), `the wipe shows ${name} at ${x}, ${y}`);
+  }
+  // The difference view: |A - B| in each colour channel.
+  await choose(page, "#compare", "difference");
+  const d = pixelOf(A, px, py).map((v, c) => c < 3 ? Math.abs(v - pixelOf(B, px, py)[c]) : 255);
+  check(same(await shownAt(page, px, py), d), `the difference view shows ${d} at ${px}, ${py}`);
+  await choose(page, "#compare", "b");
+  await noRender("The wipe and the difference");
+  check(await panelLeft() === left, "the panel's left edge stays where it was");
+}
+
 async function tuneCancelKeepUndoSave(page, scene) {
   const first = await previewPixels(page);
   await openFresnel(page);
@@ -130,18 +284,10 @@ async function tuneCancelKeepUndoSave(page, scene) {
   check(named.includes('"Glancing value (%)": 60') && named.includes('"Channel to effect": "Reflectivity"') &&
         named.includes("--set 'Glancing value (%)=60'"), `the settings by name (got ${named})`);
 
-  // Before and after: the tool left out, and back.
-  let before = await finished(page);
-  await page.click("#before-after");
-  await previewFinished(page, "the preview before the tool", /before the tool/, before);
-  check(await previewPixels(page) !== tuned, "before shows the picture without the tool");
-  before = await finished(page);
-  await page.click("#before-after");
-  await previewFinished(page, "the preview after the tool", /in \d+ ms/, before);
-  check(await previewPixels(page) === tuned, "after shows the tuned picture again");
+  await compareAB(page, scene);
 
   // Esc cancels: the picture from before the panel opened.
-  before = await finished(page);
+  let before = await finished(page);
   await page.keyboard.press("Escape");
   await previewFinished(page, "the preview after Cancel", /in \d+ ms/, before);
   check(await page.$(Glancing) === null, "Esc closes the panel");
@@ -354,6 +500,7 @@ async function main() {
     page.on("dialog", (dialog) => dialog.accept());  // the unsaved-changes question on reload
     await page.goto(url);
     await previewFinished(page, "the first preview", /in \d+ ms/, 0);
+    await viewer(page, scene);
     await tuneCancelKeepUndoSave(page, scene);
     await addAndMove(page);
     await removeWhileOpen(page);

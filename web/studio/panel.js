@@ -7,12 +7,13 @@ import {controlNames, field} from "./fields.js";
 import {loadOutline} from "./outline.js";
 import {previewSize, render} from "./preview.js";
 import {state} from "./state.js";
+import {pinBeforeEdits} from "./viewer.js";
 
 export async function openPanel(tool) {
   try {
     const answer = await api("/api/panel", {tool: tool.place, id: tool.id, actions: [], accept: false});
     state.panel = {tool: tool.place, id: tool.id, records: null, live: null, edits: []};
-    state.before = false;
+    pinBeforeEdits();
     showPanel(answer);
     await loadOutline();
   } catch (error) {
@@ -45,15 +46,12 @@ function commandRequest(server, extra) {
 export function closePanel() {
   const hadTool = state.panel && state.panel.tool;
   state.panel = null;
-  state.before = false;
   $("panel-view").replaceChildren();
   $("panel-view").style.height = "";
   $("panel-actions").hidden = true;
   $("as-settings").hidden = true;
   $("panel-title").textContent = "Panel";
   document.querySelector("#panel .hint").hidden = false;
-  $("before-after").disabled = true;
-  $("before-after").setAttribute("aria-pressed", "false");
   for (const row of document.querySelectorAll(".tool.open")) row.classList.remove("open");
   return hadTool;
 }
@@ -133,7 +131,6 @@ function showPanel(answer) {
     view.append(node);
   });
   $("panel-actions").hidden = false;
-  $("before-after").disabled = !(state.panel && state.panel.tool);
   showNamedSettings(answer);
   showMessages(answer.messages, answer.status);
   document.querySelector("#panel .hint").hidden = true;

@@ -1,26 +1,45 @@
-// The preview: the current frame rendered at the chosen size, its rows drawn as they come, with
-// the open panel's working records or without its tool (before and after).
+// The preview: the current frame rendered at the chosen size, its rows drawn as they come (and
+// shown by the viewer), with the open panel's working records.
 import {api, request} from "./api.js";
 import {$, showFailure} from "./dom.js";
 import {loadOutline} from "./outline.js";
 import {closePanel} from "./panel.js";
 import {state} from "./state.js";
+import {onRoomChange, pictureChanged, room, roomInProportion} from "./viewer.js";
 
-// The preview's size: the scene's own, or a width with the scene's proportions.
+// The preview's size: the room the viewer has, a chosen width, or the scene's own; never more
+// than the scene's own, and always in the scene's proportions.
 export function previewSize() {
   const settings = state.outline.settings;
+  roomInProportion(settings.width, settings.height);
   const choice = $("size").value;
-  if (choice === "scene") return {width: settings.width, height: settings.height};
-  const width = Number(choice);
-  return {width, height: Math.max(1, Math.round(width * settings.height / settings.width))};
+  const aspect = settings.width / settings.height;
+  let width = Number(choice);
+  if (choice === "scene") width = settings.width;
+  if (choice === "fit") {
+    const {width: w, height: h} = room();
+    width = Math.floor(Math.min(w, h * aspect));
+  }
+  width = Math.max(1, Math.min(width, settings.width));
+  return {width, height: Math.max(1, Math.min(settings.height, Math.round(width / aspect)))};
 }
+
+// A preview sized to the window follows the room it has, once the room stops changing.
+let roomTimer = null;
+onRoomChange(() => {
+  clearTimeout(roomTimer);
+  roomTimer = setTimeout(() => {
+    if ($("size").value !== "fit" || !state.outline) return;
+    const {width, height} = previewSize();
+    if (width !== $("render").width || height !== $("render").height) render();
+  }, 300);
+});
 
 function newTicket() {
   return Array.from(crypto.getRandomValues(new Uint8Array(12)), (b) => b.toString(16).padStart(2, "0")).join("");
 }
 
-// Renders the current frame: the scene, or with the open panel's working records (or without
-// its tool, for "before"). A newer render stops the one under way; the rows are drawn as they
+// Renders the current frame: the scene, or with the open panel's working records. A newer render stops the one under way; the rows are drawn as they
 // come, and the finished picture replaces them.
 export async function render() {
   if (state.render) {
@@ -35,8 +54,7 @@ export async function render() {
   const panel = state.panel;
   if (panel && panel.tool) {
     Object.assign(body, {tool: panel.tool, id: panel.id});
-    if (state.before) body.bypass = true;
-    else if (panel.live) body.records = panel.live;
+    if (panel.live) body.records = panel.live;
   }
   const canvas = $("render");
   if (canvas.width !== width || canvas.height !== height) {
@@ -56,9 +74,10 @@ export async function render() {
     const context = canvas.getContext("2d");
     context.clearRect(0, 0, width, height);
     context.drawImage(picture, 0, 0);
+    pictureChanged(true);
     $("progress").value = $("progress").max;
     const took = response.headers.get("X-Render-Milliseconds");
-    let said = `frame ${body.frame}${body.bypass ? " before the tool" : ""} in ${took} ms`;
+    let said = `frame ${body.frame}, ${width} × ${height}, in ${took} ms`;
     if (job.changedAt !== null) {
       const ms = Math.round(performance.now() - job.changedAt);
       state.timings.push(ms);
@@ -101,15 +120,7 @@ async function drawRowsAsTheyCome(job, width) {
       if (done <= from) continue;
       context.putImageData(new ImageData(bytes, width, done - from), 0, from);
       from = done;
+      pictureChanged();
     } catch (error) { return; }
   }
 }
-
-// The before/after toggle: the preview without the open panel's tool, and with it again.
-export function toggleBefore() {
-  if (!state.panel || !state.panel.tool) return;
-  state.before = !state.before;
-  $("before-after").setAttribute("aria-pressed", String(state.before));
-  render();
-}
-

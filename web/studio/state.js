@@ -5,7 +5,6 @@ export const state = {
   // (the records the edits make, for the preview)} or {command, edits}.
   panel: null,
   render: null,      // the preview render under way: {ticket}
-  before: false,     // the preview shows the open panel's tool left out
   live: {busy: false, wanted: false, pending: null},
   changedAt: null,   // when the control whose preview is coming changed
   timings: [],       // milliseconds from a control's change to its preview, for the record

@@ -5,8 +5,9 @@ import {api, serverStopped} from "./api.js";
 import {$, showFailure} from "./dom.js";
 import {loadOutline, redo, undo} from "./outline.js";
 import {accept, cancel} from "./panel.js";
-import {render, toggleBefore} from "./preview.js";
+import {render} from "./preview.js";
 import {state} from "./state.js";
+import {setUpViewer} from "./viewer.js";
 
 async function save() {
   try {
@@ -42,7 +43,6 @@ $("size").addEventListener("change", () => render());
 $("stop").addEventListener("click", () => {
   if (state.render) api("/api/render/stop", {ticket: state.render.ticket}).catch(() => {});
 });
-$("before-after").addEventListener("click", toggleBefore);
 $("ok").addEventListener("click", accept);
 $("cancel").addEventListener("click", cancel);
 $("save").addEventListener("click", save);
@@ -55,6 +55,7 @@ window.addEventListener("beforeunload", (event) => {
 });
 // A server that has stopped is noticed without a click.
 setInterval(() => fetch("/favicon.ico").catch(serverStopped), 3000);
+setUpViewer();
 loadOutline().then(render).catch((error) => showFailure($("items"), error));
 // The preview timings, for scripts/studio-timing.js.
 window.studioTimings = state.timings;
