@@ -39,8 +39,9 @@ function newTicket() {
   return Array.from(crypto.getRandomValues(new Uint8Array(12)), (b) => b.toString(16).padStart(2, "0")).join("");
 }
 
-// Renders the current frame: the scene, or with the open panel's working records. A newer render stops the one under way; the rows are drawn as they
-// come, and the finished picture replaces them.
+// Renders the current frame: the scene, or with the open panel's working records. A newer
+// render stops the one under way; the rows are drawn as they come, and the finished picture
+// replaces them.
 export async function render() {
   if (state.render) {
     api("/api/render/stop", {ticket: state.render.ticket}).catch(() => {});
