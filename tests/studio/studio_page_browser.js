@@ -84,6 +84,11 @@ function renderedPixels(page, scene, name, ...words) {
   const run = require("child_process").spawnSync(glimmerhost, ["render", scene, "-o", file, "--frame", "0",
     "--size", "64x48", "--quiet", ...words], {encoding: "utf8"});
   check(run.status === 0, `glimmerhost render ${words.join(" ")}: ${run.stderr}`);
+  return pngPixels(page, file);
+}
+
+// A PNG file's pixels, decoded by the page's browser.
+function pngPixels(page, file) {
   const url = `data:image/png;base64,${fs.readFileSync(file).toString("base64")}`;
   return page.evaluate(async (source) => {
     const image = new Image();
@@ -268,6 +273,22 @@ async function compareAB(page, scene) {
   check(await panelLeft() === left, "the panel's left edge stays where it was");
 }
 
+// The command line the panel offers, pasted into a shell in another folder, renders the
+// preview's picture.
+async function pastedCommandLine(page, scene) {
+  const text = await page.$eval("#settings-text", (pre) => pre.textContent);
+  const line = text.slice(text.lastIndexOf("\n") + 1);
+  check(line.startsWith("glimmerhost render "), `the panel offers a command line (got ${line})`);
+  const elsewhere = fs.mkdtempSync(path.join(path.dirname(scene), "pasted_"));
+  const env = {...process.env, PATH: `${path.dirname(glimmerhost)}:${process.env.PATH}`};
+  const run = require("child_process").spawnSync("bash", ["-c", line], {cwd: elsewhere, env, encoding: "utf8"});
+  check(run.status === 0, `the pasted command line runs: ${run.stderr}`);
+  const pasted = await pngPixels(page, path.join(elsewhere, "preview.png"));
+  const shown = await page.$eval("#render", (canvas) => ({width: canvas.width,
+    data: [...canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data]}));
+  check(same(pasted, shown), "the pasted command line renders the preview's picture");
+}
+
 async function tuneCancelKeepUndoSave(page, scene) {
   const first = await previewPixels(page);
   await openFresnel(page);
@@ -284,6 +305,7 @@ async function tuneCancelKeepUndoSave(page, scene) {
   check(named.includes('"Glancing value (%)": 60') && named.includes('"Channel to effect": "Reflectivity"') &&
         named.includes("--set 'Glancing value (%)=60'"), `the settings by name (got ${named})`);
 
+  await pastedCommandLine(page, scene);
   await compareAB(page, scene);
 
   // Esc cancels: the picture from before the panel opened.
