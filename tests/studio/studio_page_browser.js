@@ -296,6 +296,38 @@ async function narrowWindow(page) {
   await page.setViewport({width: 1280, height: 800});
 }
 
+// The Lighter's tall panel in a 900 x 700 window: drawn at a whole number of screen pixels a
+// panel pixel, and reaching its last field scrolls the panel inside its column while the
+// preview stays where it was.
+async function panelInItsColumn(page) {
+  await page.setViewport({width: 900, height: 700});
+  await press(page, "Panel of Glimmerkit_Lighter");
+  await waitForSelector(page, "the Lighter's panel opens", "#panel-picture");
+  await waitFor(page, "the panel's picture is loaded",
+                () => document.getElementById("panel-picture").complete, 30000);
+  const top = () => document.getElementById("render").getBoundingClientRect().top;
+  const previewTop = await page.evaluate(top);
+  const drawn = await page.evaluate(() => {
+    const picture = document.getElementById("panel-picture");
+    const ratio = window.devicePixelRatio;
+    return {device: picture.getBoundingClientRect().width * ratio / picture.naturalWidth,
+            scale: Number(document.getElementById("panel-view").dataset.scale)};
+  });
+  check(Number.isInteger(drawn.scale) && Math.abs(drawn.device - drawn.scale) < 1e-6,
+        `the panel is drawn at a whole number of screen pixels a pixel (${JSON.stringify(drawn)})`);
+  const last = await page.evaluate(() => {
+    const fields = document.querySelectorAll("#panel-view .field");
+    fields[fields.length - 1].focus();
+    const box = fields[fields.length - 1].getBoundingClientRect();
+    return {top: box.top, bottom: box.bottom};
+  });
+  check(last.top >= 0 && last.bottom <= 700, `the last field is in view (${JSON.stringify(last)})`);
+  const after = await page.evaluate(top);
+  check(after === previewTop, `the preview stays put (${previewTop} then ${after})`);
+  await page.keyboard.press("Escape");
+  await page.setViewport({width: 1280, height: 800});
+}
+
 // The distance measurer's readouts follow its item lists live: Ball (0, 0, 4) to Lamp
 // (3, 0, 6) is the square root of 13.
 async function distanceReadout(page) {
@@ -360,6 +392,7 @@ async function main() {
     await editDuringALongRender(page);
     await refusedValues(page);
     await narrowWindow(page);
+    await panelInItsColumn(page);
     await distanceReadout(page);
     await aboutBox(page);
     check(errors.length === 0, `the page runs without errors: ${errors.join("; ")}`);
@@ -370,6 +403,7 @@ async function main() {
                   () => !document.getElementById("stopped").hidden, 15000);
     console.log("studio page: live preview, before/after, cancel, OK, undo/redo, save and reload, " +
                 "removal with the panel open, a panel during a long render, refused values, 900 px, " +
+                "a tall panel scrolling in its column, " +
                 "commands, a stopped server");
   } finally {
     if (browser) await browser.close();

@@ -48,6 +48,8 @@ export function closePanel() {
   state.before = false;
   $("panel-view").replaceChildren();
   $("panel-view").style.height = "";
+  $("panel-view").style.width = "";
+  $("panel-view").style.maxHeight = "";
   $("panel-actions").hidden = true;
   $("as-settings").hidden = true;
   $("panel-title").textContent = "Panel";
@@ -101,20 +103,41 @@ async function liveUpdate() {
 }
 
 
-// How many page pixels a panel pixel takes: what the panel's column allows, from 0.75 (a wide
-// panel in a narrow window, which then scrolls) to 1.5.
-function panelScale(answer) {
-  const room = $("panel").clientWidth - 32;
-  return Math.max(0.75, Math.min(1.5, room / Math.max(1, answer.width)));
+// How many page pixels a panel pixel takes: a whole number of device pixels, so that the
+// host's pixel font stays sharp (never a fraction, which smears and merges letters). One
+// pixel of the display (at least one page pixel's worth on a dense screen), or two where the
+// panel's column has room for that; a panel wider than its column scrolls inside it.
+export function panelScale(panelWidth, room, ratio) {
+  const one = Math.max(1, Math.round(ratio));
+  const device = panelWidth * 2 * one <= room * ratio ? 2 * one : one;
+  return device / ratio;
+}
+
+// The panel's box ends within the window, with its OK and Cancel below it in view too, so that
+// reaching a field scrolls the panel inside the box and never the page (and the preview).
+function fitPanelView() {
+  const view = $("panel-view");
+  if (!view.firstChild) return;
+  const below = $("panel-actions").offsetHeight + 24;
+  const room = window.innerHeight - view.getBoundingClientRect().top - below;
+  view.style.maxHeight = `${Math.max(room, 96)}px`;
+}
+window.addEventListener("resize", fitPanelView);
+
+function panelRoom() {
+  const column = $("panel");
+  const style = getComputedStyle(column);
+  return column.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
 }
 
 function showPanel(answer) {
   $("panel-title").textContent = answer.title ? `${answer.server}: ${answer.title}` : answer.server;
   const view = $("panel-view");
-  const scale = panelScale(answer);
+  const scale = panelScale(answer.width, panelRoom(), window.devicePixelRatio || 1);
   view.style.width = `${answer.width * scale}px`;
   view.style.height = `${answer.height * scale}px`;
   view.style.setProperty("--scale", scale);
+  view.dataset.scale = scale * (window.devicePixelRatio || 1);  // device pixels a panel pixel
   const picture = element("img", {id: "panel-picture", alt: `the panel of ${answer.server}`,
                                   width: answer.width * scale, height: answer.height * scale});
   picture.src = answer.picture;
@@ -133,6 +156,7 @@ function showPanel(answer) {
     view.append(node);
   });
   $("panel-actions").hidden = false;
+  fitPanelView();
   $("before-after").disabled = !(state.panel && state.panel.tool);
   showNamedSettings(answer);
   showMessages(answer.messages, answer.status);
