@@ -113,9 +113,9 @@ TEST(PanelFont, AColourBoxShowsItsValues) {
     EXPECT_FALSE(Blank(Inked(picture, x, y, 11 * PanelCharWidth, GlyphHeight, LabelInk)));
 }
 
-class PanelLabels : public HostTest {};
+class PanelFontOnAPanel : public HostTest {};
 
-TEST_F(PanelLabels, KeepClearOfTheirFieldsAndLetterFromLetter) {
+TEST_F(PanelFontOnAPanel, LabelsKeepClearOfTheirFieldsAndLetterFromLetter) {
     // The Lighter's panel, whose long labels ran together ("Transmittance:", "Specular").
     const Handler shader = HandlerOf("ShaderHandler", "Glimmerkit_Lighter");
     Instance instance = shader.Create();
