@@ -117,12 +117,10 @@ export function panelScale(panelWidth, room, ratio) {
 // reaching a field scrolls the panel inside the box and never the page (and the preview).
 function fitPanelView() {
   const view = $("panel-view");
-  if (!view.firstChild) return;
   const below = $("panel-actions").offsetHeight + 24;
   const room = window.innerHeight - view.getBoundingClientRect().top - below;
   view.style.maxHeight = `${Math.max(room, 96)}px`;
 }
-window.addEventListener("resize", fitPanelView);
 
 function panelRoom() {
   const column = $("panel");
@@ -130,16 +128,36 @@ function panelRoom() {
   return column.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
 }
 
+// The panel's picture sized, and its fields placed over their boxes, at the scale its column
+// allows now: when it opens, and again when the window changes (a resize, the browser's zoom).
+function placePanel() {
+  const view = $("panel-view");
+  const picture = $("panel-picture");
+  if (!picture) return;
+  const ratio = window.devicePixelRatio || 1;
+  const width = Number(view.dataset.width), height = Number(view.dataset.height);
+  const scale = panelScale(width, panelRoom(), ratio);
+  view.style.width = `${width * scale}px`;
+  view.style.height = `${height * scale}px`;
+  view.style.setProperty("--scale", scale);
+  view.dataset.scale = scale * ratio;  // device pixels a panel pixel
+  picture.width = width * scale;
+  picture.height = height * scale;
+  for (const node of view.querySelectorAll(".field")) {
+    const box = JSON.parse(node.dataset.box);
+    Object.assign(node.style, {left: `${box.x * scale}px`, top: `${box.y * scale}px`,
+                               width: `${box.width * scale}px`, height: `${box.height * scale}px`});
+  }
+  fitPanelView();
+}
+window.addEventListener("resize", placePanel);
+
 function showPanel(answer) {
   $("panel-title").textContent = answer.title ? `${answer.server}: ${answer.title}` : answer.server;
   const view = $("panel-view");
-  const scale = panelScale(answer.width, panelRoom(), window.devicePixelRatio || 1);
-  view.style.width = `${answer.width * scale}px`;
-  view.style.height = `${answer.height * scale}px`;
-  view.style.setProperty("--scale", scale);
-  view.dataset.scale = scale * (window.devicePixelRatio || 1);  // device pixels a panel pixel
-  const picture = element("img", {id: "panel-picture", alt: `the panel of ${answer.server}`,
-                                  width: answer.width * scale, height: answer.height * scale});
+  view.dataset.width = answer.width;
+  view.dataset.height = answer.height;
+  const picture = element("img", {id: "panel-picture", alt: `the panel of ${answer.server}`});
   picture.src = answer.picture;
   view.replaceChildren(picture);
   const names = controlNames(answer.controls);
@@ -149,18 +167,16 @@ function showPanel(answer) {
     const node = field(control, name, (input, value, why) => edit(name, value, input, why), press);
     if (!node) return;
     if (state.panel) state.panel.fields[names[index]] = node;
-    const box = control.field;
     node.classList.add("field");
-    Object.assign(node.style, {left: `${box.x * scale}px`, top: `${box.y * scale}px`,
-                               width: `${box.width * scale}px`, height: `${box.height * scale}px`});
+    node.dataset.box = JSON.stringify(control.field);
     view.append(node);
   });
   $("panel-actions").hidden = false;
-  fitPanelView();
   $("before-after").disabled = !(state.panel && state.panel.tool);
   showNamedSettings(answer);
   showMessages(answer.messages, answer.status);
   document.querySelector("#panel .hint").hidden = true;
+  placePanel();
 }
 
 // The panel's picture as the tool now draws it, and the values the tool set itself (a
