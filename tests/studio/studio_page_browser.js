@@ -2,7 +2,8 @@
 // the preview without OK, Cancel (Esc) restores the picture, OK (Enter) keeps the records,
 // undo and redo step through them, Save writes them and a reload shows what was saved; the
 // before/after toggle; a tool removed while its panel is open; a panel edited while a long
-// render runs; the page at 900 pixels; a command's live readouts and another's panel; the
+// render runs; the page at 900 pixels; a tall panel at a whole number of screen pixels, which
+// scrolls inside its column; a command's live readouts and another's panel; the
 // page noticing that the server stopped; values a control cannot hold refused. Every wait names
 // its step and waits for the page's own sign that the step is done (a preview that ended, a
 // picture that changed), never for text that an earlier step may have left the same; one that
