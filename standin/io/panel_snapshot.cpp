@@ -4,16 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "standin/io/image_output.h"
+#include "standin/io/panel_font.h"
 #include "standin/module/handler.h"
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wshadow"
-#include <stb/stb_easy_font.h>
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -27,6 +22,10 @@ constexpr Color Field = 0xF0F0F0;
 constexpr Color Frame = 0x707070;
 constexpr Color Button = 0xD8D8D8;
 constexpr Color Detail = 0x505050;  // the panel's detail colour (0x1003)
+
+// A label takes its width in character cells before its field; it is drawn this many pixels
+// to the left, so that its last glyph keeps clear of the field's frame.
+constexpr std::int32_t LabelGap = 2;
 
 class Canvas {
 public:
@@ -65,32 +64,22 @@ public:
         }
     }
 
-    // Text in the small built-in font, its top-left corner at (x, y).
-    void Text(std::int32_t x, std::int32_t y, const std::string &text, Color color) {
-        if (text.empty()) return;
-        std::vector<char> copy(text.begin(), text.end());
-        copy.push_back('\0');
-        std::vector<char> vertices(copy.size() * 300);
-        const int quads =
-            stb_easy_font_print(static_cast<float>(x), static_cast<float>(y), copy.data(), nullptr,
-                                vertices.data(), static_cast<int>(vertices.size()));
-        for (int q = 0; q < quads; ++q) {
-            float corner[2][2];  // the quad's first and third vertex: 16 bytes each
-            std::copy_n(reinterpret_cast<const char *>(&vertices[q * 64]), 8,
-                        reinterpret_cast<char *>(corner[0]));
-            std::copy_n(reinterpret_cast<const char *>(&vertices[q * 64 + 32]), 8,
-                        reinterpret_cast<char *>(corner[1]));
-            const auto x0 = static_cast<std::int32_t>(corner[0][0]);
-            const auto y0 = static_cast<std::int32_t>(corner[0][1]);
-            Fill(x0, y0, static_cast<std::int32_t>(corner[1][0]) - x0,
-                 static_cast<std::int32_t>(corner[1][1]) - y0, color);
+    // Text in the panel font, one character cell after another, its top-left corner at (x, y);
+    // nothing of it at or right of `clip`.
+    void Text(std::int32_t x, std::int32_t y, const std::string &text, Color color,
+              std::int32_t clip = std::numeric_limits<std::int32_t>::max()) {
+        if (y < -SnapshotTitleHeight - GlyphHeight || y >= height_) return;  // none of it shows
+        clip = std::min(clip, width_);
+        for (const char character : text) {
+            if (x >= clip) return;
+            for (std::int32_t j = 0; j < GlyphHeight; ++j) {
+                for (std::int32_t i = 0; i < GlyphWidth && x + i < clip; ++i) {
+                    if (GlyphInk(static_cast<unsigned char>(character), i, j))
+                        Plot(x + i, y + j, color);
+                }
+            }
+            x += PanelCharWidth;
         }
-    }
-
-    static std::int32_t TextWidth(const std::string &text) {
-        std::vector<char> copy(text.begin(), text.end());
-        copy.push_back('\0');
-        return stb_easy_font_width(copy.data());
     }
 
     PanelPicture Take() { return {width_, height_, std::move(rgb_)}; }
@@ -150,7 +139,7 @@ void DrawControl(Canvas &canvas, const ControlState &c, const Scene &scene) {
     }
     // The label ends where the field begins.
     const std::int32_t fieldX = c.x + c.LabelWidth();
-    canvas.Text(fieldX - 4 - Canvas::TextWidth(c.label), textY, c.label, Ink);
+    canvas.Text(fieldX - LabelGap - TextWidth(c.label), textY, c.label, Ink);
     if (c.kind == ControlKind::Area) {
         canvas.Box(field.x, field.y, field.width, field.height, Background);
     } else if (c.kind == ControlKind::Bool) {
@@ -160,7 +149,8 @@ void DrawControl(Canvas &canvas, const ControlState &c, const Scene &scene) {
         canvas.Text(fieldX, textY, Joined(c.lines, "  "), Ink);
     } else {
         canvas.Box(field.x, field.y, field.width, field.height, Field);
-        canvas.Text(field.x + 4, textY, ValueText(c, scene), Ink);
+        // The value inside the field's frame, cut where the frame is.
+        canvas.Text(field.x + 4, textY, ValueText(c, scene), Ink, field.x + field.width - 1);
         if (c.kind == ControlKind::Rgb) {
             canvas.Box(fieldX + c.width - 20, c.y + 2, 16, 16, ClampedRgb(c.rgb));
         }

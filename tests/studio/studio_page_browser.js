@@ -2,7 +2,8 @@
 // the preview without OK, Cancel (Esc) restores the picture, OK (Enter) keeps the records,
 // undo and redo step through them, Save writes them and a reload shows what was saved; the
 // before/after toggle; a tool removed while its panel is open; a panel edited while a long
-// render runs; the page at 900 pixels; a command's live readouts and another's panel; the
+// render runs; the page at 900 pixels; a tall panel at a whole number of screen pixels, which
+// scrolls inside its column; a command's live readouts and another's panel; the
 // page noticing that the server stopped; values a control cannot hold refused. Every wait names
 // its step and waits for the page's own sign that the step is done (a preview that ended, a
 // picture that changed), never for text that an earlier step may have left the same; one that
@@ -464,6 +465,38 @@ async function narrowWindow(page) {
   await page.setViewport({width: 1280, height: 800});
 }
 
+// The Lighter's tall panel in a 900 x 700 window: drawn at a whole number of screen pixels a
+// panel pixel, and reaching its last field scrolls the panel inside its column while the
+// preview stays where it was.
+async function panelInItsColumn(page) {
+  await page.setViewport({width: 900, height: 700});
+  await press(page, "Panel of Glimmerkit_Lighter");
+  await waitForSelector(page, "the Lighter's panel opens", "#panel-picture");
+  await waitFor(page, "the panel's picture is loaded",
+                () => document.getElementById("panel-picture").complete, 30000);
+  const top = () => document.getElementById("render").getBoundingClientRect().top;
+  const previewTop = await page.evaluate(top);
+  const drawn = await page.evaluate(() => {
+    const picture = document.getElementById("panel-picture");
+    const ratio = window.devicePixelRatio;
+    return {device: picture.getBoundingClientRect().width * ratio / picture.naturalWidth,
+            scale: Number(document.getElementById("panel-view").dataset.scale)};
+  });
+  check(Number.isInteger(drawn.scale) && Math.abs(drawn.device - drawn.scale) < 1e-6,
+        `the panel is drawn at a whole number of screen pixels a pixel (${JSON.stringify(drawn)})`);
+  const last = await page.evaluate(() => {
+    const fields = document.querySelectorAll("#panel-view .field");
+    fields[fields.length - 1].focus();
+    const box = fields[fields.length - 1].getBoundingClientRect();
+    return {top: box.top, bottom: box.bottom};
+  });
+  check(last.top >= 0 && last.bottom <= 700, `the last field is in view (${JSON.stringify(last)})`);
+  const after = await page.evaluate(top);
+  check(after === previewTop, `the preview stays put (${previewTop} then ${after})`);
+  await page.keyboard.press("Escape");
+  await page.setViewport({width: 1280, height: 800});
+}
+
 // The distance measurer's readouts follow its item lists live: Ball (0, 0, 4) to Lamp
 // (3, 0, 6) is the square root of 13.
 async function distanceReadout(page) {
@@ -529,6 +562,7 @@ async function main() {
     await editDuringALongRender(page);
     await refusedValues(page);
     await narrowWindow(page);
+    await panelInItsColumn(page);
     await distanceReadout(page);
     await aboutBox(page);
     check(errors.length === 0, `the page runs without errors: ${errors.join("; ")}`);
@@ -539,6 +573,7 @@ async function main() {
                   () => !document.getElementById("stopped").hidden, 15000);
     console.log("studio page: live preview, before/after, cancel, OK, undo/redo, save and reload, " +
                 "removal with the panel open, a panel during a long render, refused values, 900 px, " +
+                "a tall panel scrolling in its column, " +
                 "commands, a stopped server");
   } finally {
     if (browser) await browser.close();

@@ -48,6 +48,8 @@ export function closePanel() {
   state.panel = null;
   $("panel-view").replaceChildren();
   $("panel-view").style.height = "";
+  $("panel-view").style.width = "";
+  $("panel-view").style.maxHeight = "";
   $("panel-actions").hidden = true;
   $("as-settings").hidden = true;
   $("panel-title").textContent = "Panel";
@@ -99,22 +101,61 @@ async function liveUpdate() {
 }
 
 
-// How many page pixels a panel pixel takes: what the panel's column allows, from 0.75 (a wide
-// panel in a narrow window, which then scrolls) to 1.5.
-function panelScale(answer) {
-  const room = $("panel").clientWidth - 32;
-  return Math.max(0.75, Math.min(1.5, room / Math.max(1, answer.width)));
+// How many page pixels a panel pixel takes: a whole number of device pixels, so that the
+// host's pixel font stays sharp (never a fraction, which smears and merges letters). One
+// pixel of the display (at least one page pixel's worth on a dense screen), or two where the
+// panel's column has room for that; a panel wider than its column scrolls inside it.
+export function panelScale(panelWidth, room, ratio) {
+  const one = Math.max(1, Math.round(ratio));
+  const device = panelWidth * 2 * one <= room * ratio ? 2 * one : one;
+  return device / ratio;
 }
+
+// The panel's box ends within the window, with its OK and Cancel below it in view too, so that
+// reaching a field scrolls the panel inside the box and never the page (and the preview).
+function fitPanelView() {
+  const view = $("panel-view");
+  const below = $("panel-actions").offsetHeight + 24;
+  const room = window.innerHeight - view.getBoundingClientRect().top - below;
+  view.style.maxHeight = `${Math.max(room, 96)}px`;
+}
+
+function panelRoom() {
+  const column = $("panel");
+  const style = getComputedStyle(column);
+  return column.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+}
+
+// The panel's picture sized, and its fields placed over their boxes, at the scale its column
+// allows now: when it opens, and again when the window changes (a resize, the browser's zoom).
+function placePanel() {
+  const view = $("panel-view");
+  const picture = $("panel-picture");
+  if (!picture) return;
+  const ratio = window.devicePixelRatio || 1;
+  const width = Number(view.dataset.width), height = Number(view.dataset.height);
+  const scale = panelScale(width, panelRoom(), ratio);
+  view.style.width = `${width * scale}px`;
+  view.style.height = `${height * scale}px`;
+  view.style.setProperty("--scale", scale);
+  view.dataset.scale = scale * ratio;  // device pixels a panel pixel
+  picture.width = width * scale;
+  picture.height = height * scale;
+  for (const node of view.querySelectorAll(".field")) {
+    const box = JSON.parse(node.dataset.box);
+    Object.assign(node.style, {left: `${box.x * scale}px`, top: `${box.y * scale}px`,
+                               width: `${box.width * scale}px`, height: `${box.height * scale}px`});
+  }
+  fitPanelView();
+}
+window.addEventListener("resize", placePanel);
 
 function showPanel(answer) {
   $("panel-title").textContent = answer.title ? `${answer.server}: ${answer.title}` : answer.server;
   const view = $("panel-view");
-  const scale = panelScale(answer);
-  view.style.width = `${answer.width * scale}px`;
-  view.style.height = `${answer.height * scale}px`;
-  view.style.setProperty("--scale", scale);
-  const picture = element("img", {id: "panel-picture", alt: `the panel of ${answer.server}`,
-                                  width: answer.width * scale, height: answer.height * scale});
+  view.dataset.width = answer.width;
+  view.dataset.height = answer.height;
+  const picture = element("img", {id: "panel-picture", alt: `the panel of ${answer.server}`});
   picture.src = answer.picture;
   view.replaceChildren(picture);
   const names = controlNames(answer.controls);
@@ -124,16 +165,15 @@ function showPanel(answer) {
     const node = field(control, name, (input, value, why) => edit(name, value, input, why), press);
     if (!node) return;
     if (state.panel) state.panel.fields[names[index]] = node;
-    const box = control.field;
     node.classList.add("field");
-    Object.assign(node.style, {left: `${box.x * scale}px`, top: `${box.y * scale}px`,
-                               width: `${box.width * scale}px`, height: `${box.height * scale}px`});
+    node.dataset.box = JSON.stringify(control.field);
     view.append(node);
   });
   $("panel-actions").hidden = false;
   showNamedSettings(answer);
   showMessages(answer.messages, answer.status);
   document.querySelector("#panel .hint").hidden = true;
+  placePanel();
 }
 
 // The panel's picture as the tool now draws it, and the values the tool set itself (a
