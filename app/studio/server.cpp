@@ -89,6 +89,17 @@ void StudioServer::Stop() {
     http_->stop();
 }
 
+std::string StudioServer::KeepUnsaved() {
+    const std::lock_guard<std::mutex> lock(sceneMutex_);
+    return scene_->KeepUnsaved();
+}
+
+std::string StudioServer::KeptEdits() {
+    const std::lock_guard<std::mutex> lock(sceneMutex_);
+    const std::string kept = scene_->RecoveryPath();
+    return std::filesystem::exists(kept) ? kept : "";
+}
+
 bool StudioServer::HostAllowed(const std::string &host, const std::string &origin) const {
     // Only the loopback names with this port: a page of another site that a rebound name
     // points here sends its own name.
@@ -157,6 +168,7 @@ void StudioServer::Route() {
         {"api.js", Script},
         {"dom.js", Script},
         {"fields.js", Script},
+        {"live.js", Script},
         {"outline.js", Script},
         {"panel.js", Script},
         {"preview.js", Script},
@@ -235,6 +247,17 @@ void StudioServer::RouteScene() {
     post("/api/redo", [this](const json &) {
         const std::lock_guard<std::mutex> lock(sceneMutex_);
         return json{{"redone", scene_->Redo()}};
+    });
+    // Edits an earlier run kept: taken as unsaved edits, or thrown away, at the user's word.
+    post("/api/recovery/restore", [this](const json &) {
+        const std::lock_guard<std::mutex> lock(sceneMutex_);
+        scene_->Recover();
+        return json{{"restored", true}};
+    });
+    post("/api/recovery/discard", [this](const json &) {
+        const std::lock_guard<std::mutex> lock(sceneMutex_);
+        scene_->DiscardRecovery();
+        return json{{"discarded", true}};
     });
     post("/api/save", [this](const json &body) {
         const std::string name = body.contains("as") ? TextField(body, "as") : "";

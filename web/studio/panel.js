@@ -4,6 +4,7 @@
 import {api} from "./api.js";
 import {$, element, showFailure, showMessages} from "./dom.js";
 import {controlNames, field} from "./fields.js";
+import {followChange} from "./live.js";
 import {loadOutline} from "./outline.js";
 import {previewSize, render} from "./preview.js";
 import {state} from "./state.js";
@@ -68,38 +69,28 @@ function edit(name, value, field, why) {
   state.panel.edits = state.panel.edits.filter((e) => e.set !== name);
   state.panel.edits.push({set: name, value: String(value)});
   field.classList.add("edited");
-  if (state.panel.tool) state.changedAt = performance.now();
-  liveUpdate();
+  followChange(panelWithEdits);
 }
 
-// The panel with the edits so far, and for a tool the preview with the records they make (a
-// command's panel shows its readouts; it runs on OK): one update at a time, the newest change
-// taken when one finishes, a preview under way replaced.
-async function liveUpdate() {
-  const live = state.live;
-  live.wanted = true;
-  if (live.busy) return;
-  live.busy = true;
+// The panel with the edits so far (a command's panel shows its readouts; it runs on OK); for a
+// tool, the records they make, which the preview then shows. Resolves to whether it is to.
+async function panelWithEdits() {
+  const panel = state.panel;
+  if (!panel) return false;
   try {
-    while (live.wanted && state.panel) {
-      live.wanted = false;
-      const panel = state.panel;
-      const answer = await panelCall({actions: panel.edits, accept: Boolean(panel.tool)});
-      if (state.panel !== panel) break;
-      showPicture(answer);
-      showMessages(answer.messages, answer.status);
-      if (!panel.tool) continue;
-      panel.live = answer.records;
-      if (!live.wanted) render();
-    }
+    const answer = await panelCall({actions: panel.edits, accept: Boolean(panel.tool)});
+    if (state.panel !== panel) return false;
+    showPicture(answer);
+    showMessages(answer.messages, answer.status);
+    if (!panel.tool) return false;
+    panel.live = answer.records;
+    return true;
   } catch (error) {
     if (error.status === 409) { closePanel(); await loadOutline(); }
     showFailure($("messages"), error);
-  } finally {
-    live.busy = false;
+    return false;
   }
 }
-
 
 // How many page pixels a panel pixel takes: what the panel's column allows, from 0.75 (a wide
 // panel in a narrow window, which then scrolls) to 1.5.
