@@ -412,7 +412,10 @@ async function recoveryAfterSigterm(page, server, scene) {
           "the restored scene has the edit");
     check(!fs.existsSync(kept), "the kept file goes once restored");
   } finally {
+    // It keeps the restored edits again on the way out: the folder goes only after that.
+    const ended = new Promise((resolve) => next.server.on("exit", resolve));
     next.server.kill("SIGTERM");
+    if (next.server.exitCode === null && next.server.signalCode === null) await ended;
   }
 }
 
