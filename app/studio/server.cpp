@@ -120,6 +120,9 @@ void StudioServer::Route() {
     // Connections that send slowly each hold a thread and time out; enough threads are left
     // for the page.
     http.new_task_queue = [] { return new httplib::ThreadPool(RequestThreads); };
+    // An answer's header and body go out at once: with Nagle's wait, the body of a small answer
+    // waited for the page's delayed acknowledgement of the header, some 40 ms per request.
+    http.set_tcp_nodelay(true);
     http.set_read_timeout(5, 0);
     http.set_write_timeout(5, 0);
     http.set_keep_alive_timeout(1);
