@@ -45,8 +45,9 @@ async function run() {
   }
 }
 
-// The whole pictures of one state of the scene and the preview (all but the frame), by frame.
-const MostKept = 600;
+// The whole pictures of one state of the scene and the preview (all but the frame), by frame:
+// as many as fit in about 256 MB of pixels.
+const MostKeptPixels = 64e6;
 const kept = {key: null, frames: new Map()};
 
 function stateKey(body) {
@@ -60,7 +61,8 @@ export function keepFrame(body, picture) {
     kept.key = key;
     kept.frames.clear();
   }
-  if (kept.frames.size < MostKept || kept.frames.has(body.frame)) kept.frames.set(body.frame, picture);
+  const room = Math.max(2, Math.floor(MostKeptPixels / (body.width * body.height)));
+  if (kept.frames.size < room || kept.frames.has(body.frame)) kept.frames.set(body.frame, picture);
   $("play").disabled = kept.frames.size < 2;
 }
 
