@@ -81,14 +81,14 @@ export async function render(options = {}) {
     $("progress").value = $("progress").max;
     if (reduce === 1) keepFrame(body, picture);
     const took = response.headers.get("X-Render-Milliseconds");
-    let said = reduce === 1 ? `frame ${body.frame}${body.bypass ? " before the tool" : ""} in ${took} ms`
-                            : `first picture (${width} × ${height}) in ${took} ms`;
-    if (job.changedAt !== null) {
-      const ms = Math.round(performance.now() - job.changedAt);
-      state.timings.push({width: whole.width, first: reduce !== 1, ms, server: Number(took)});
-      said += ` (${ms} ms after the change)`;
-    }
-    $("render-status").textContent = said;
+    const ms = job.changedAt === null ? null : Math.round(performance.now() - job.changedAt);
+    if (ms !== null) state.timings.push({width: whole.width, first: reduce !== 1, ms, server: Number(took)});
+    // The whole picture's words are what scripts wait for; the reduced one's differ.
+    $("render-status").textContent = reduce === 1
+      ? `frame ${body.frame}${body.bypass ? " before the tool" : ""} in ${took} ms` +
+        (ms === null ? "" : ` (${ms} ms after the change)`)
+      : `first picture, ${width} × ${height}: ${took} ms render` +
+        (ms === null ? "" : `, ${ms} ms from the change`) + "; the whole one follows";
     return true;
   } catch (error) {
     if (state.render !== job) return false;
