@@ -69,7 +69,9 @@ function edit(name, value, field, why) {
   state.panel.edits = state.panel.edits.filter((e) => e.set !== name);
   state.panel.edits.push({set: name, value: String(value)});
   field.classList.add("edited");
-  followChange(panelWithEdits);
+  // A tool's change renders the preview; a command's shows its readouts, whatever renders.
+  if (state.panel.tool) followChange(panelWithEdits);
+  else panelWithEdits();
 }
 
 // The panel with the edits so far (a command's panel shows its readouts; it runs on OK); for a
@@ -77,9 +79,11 @@ function edit(name, value, field, why) {
 async function panelWithEdits() {
   const panel = state.panel;
   if (!panel) return false;
+  const asked = panel.asked = (panel.asked || 0) + 1;
   try {
     const answer = await panelCall({actions: panel.edits, accept: Boolean(panel.tool)});
-    if (state.panel !== panel) return false;
+    if (state.panel !== panel || asked < (panel.shown || 0)) return false;  // a newer one shows
+    panel.shown = asked;
     showPicture(answer);
     showMessages(answer.messages, answer.status);
     if (!panel.tool) return false;
