@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "app/studio/server.h"
@@ -18,15 +19,17 @@ namespace {
 constexpr int StopGraceTenths = 30;
 
 // On a stop by signal: the unsaved edits are written beside the scene, and their file named.
-void KeepUnsaved(StudioServer &server) {
+// Returns why they could not be, or "".
+std::string KeepUnsaved(StudioServer &server) {
     try {
         const std::string kept = server.KeepUnsaved();
-        if (kept.empty()) return;
-        std::cerr << "glimmerhost studio: unsaved edits kept in " << kept
-                  << " (the next studio on this scene offers to restore them)" << std::endl;
+        if (!kept.empty()) {
+            std::cerr << "glimmerhost studio: unsaved edits kept in " << kept
+                      << " (the next studio on this scene offers to restore them)" << std::endl;
+        }
+        return "";
     } catch (const std::exception &e) {
-        std::cerr << "glimmerhost: error: the unsaved edits could not be kept: " << e.what()
-                  << std::endl;
+        return std::string("the unsaved edits could not be kept: ") + e.what();
     }
 }
 }  // namespace
@@ -55,9 +58,11 @@ void RunStudio(const SessionOptions &options, const std::string &scene, int port
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         if (!served) {
-            std::call_once(kept, [&] { KeepUnsaved(server); });
+            std::string failure;
+            std::call_once(kept, [&] { failure = KeepUnsaved(server); });
             std::cerr << "glimmerhost studio: stopped with connections still open" << std::endl;
-            std::_Exit(0);
+            if (!failure.empty()) std::cerr << "glimmerhost: error: " << failure << std::endl;
+            std::_Exit(failure.empty() ? 0 : 1);
         }
     });
 
@@ -72,9 +77,11 @@ void RunStudio(const SessionOptions &options, const std::string &scene, int port
               << "/ (Ctrl-C stops)" << std::endl;
     server.Run();
     // Every request has ended: the scene holds its last edit.
-    if (signalled) std::call_once(kept, [&] { KeepUnsaved(server); });
+    std::string failure;
+    if (signalled) std::call_once(kept, [&] { failure = KeepUnsaved(server); });
     served = true;
     // Serving ended without a signal: wake the waiter so that it can be joined.
     if (!signalled) pthread_kill(waiter.native_handle(), SIGTERM);
     waiter.join();
+    if (!failure.empty()) throw std::runtime_error(failure);
 }

@@ -75,7 +75,7 @@ nlohmann::json StudioScene::Outline(const LoadedModule &module) const {
     outline["revision"] = revision_;  // which edit the scene stands at: the page's kept frames
     // Edits an earlier run kept when it was stopped, which the page offers to restore.
     const std::string kept = RecoveryPath();
-    if (std::filesystem::exists(kept)) outline["recovery"] = kept;
+    if (std::filesystem::is_regular_file(kept)) outline["recovery"] = kept;
     outline["canUndo"] = canUndo();
     outline["canRedo"] = canRedo();
     outline["filters"] =

@@ -97,7 +97,7 @@ std::string StudioServer::KeepUnsaved() {
 std::string StudioServer::KeptEdits() {
     const std::lock_guard<std::mutex> lock(sceneMutex_);
     const std::string kept = scene_->RecoveryPath();
-    return std::filesystem::exists(kept) ? kept : "";
+    return std::filesystem::is_regular_file(kept) ? kept : "";
 }
 
 bool StudioServer::HostAllowed(const std::string &host, const std::string &origin) const {

@@ -123,13 +123,13 @@ protected:
         token_ = token[1];
     }
 
-    void Stop(int signal = SIGTERM) {
+    void Stop(int signal = SIGTERM, int exitStatus = 0) {
         if (pid_ <= 0) return;
         kill(pid_, signal);
         int status = 0;
         waitpid(pid_, &status, 0);
         pid_ = -1;
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == exitStatus) << "status " << status;
     }
 
     // A POST of JSON; the answer's status and body.
@@ -647,6 +647,24 @@ TEST_F(StudioApi, UnsavedEditsAreKeptOnAStopBySignalAndOfferedAfter) {
         EXPECT_EQ(std::filesystem::exists(kept), signal == SIGTERM);
         EXPECT_EQ(Slurp(scenePath_), fixture);
     }
+}
+
+// Edits that cannot be kept (a folder stands where their file would go) end the studio with an
+// error that says so, the scene file left as it was.
+TEST_F(StudioApi, EditsThatCannotBeKeptEndTheStudioWithAnError) {
+    const std::string fixture = Slurp(scenePath_);
+    Stop();
+    std::filesystem::create_directory(folder_.File("scene.recovery.json"));
+    const std::string errors = folder_.File("errors.txt");
+    Start(scenePath_, "", errors);
+    ASSERT_EQ(
+        Post("/api/tool/add", {{"stack", "/filters"}, {"server", "Glimmerkit_VideoNoise"}}).first,
+        200);
+    Stop(SIGTERM, 1);
+    EXPECT_NE(Slurp(errors).find("glimmerhost: error: the unsaved edits could not be kept"),
+              std::string::npos)
+        << Slurp(errors);
+    EXPECT_EQ(Slurp(scenePath_), fixture);
 }
 
 // A kept file that does not read as a scene is refused and left for the user to look at.
