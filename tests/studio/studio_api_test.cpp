@@ -657,6 +657,7 @@ TEST_F(StudioApi, EditsThatCannotBeKeptEndTheStudioWithAnError) {
     std::filesystem::create_directory(folder_.File("scene.recovery.json"));
     const std::string errors = folder_.File("errors.txt");
     Start(scenePath_, "", errors);
+    EXPECT_FALSE(Get("/api/scene").contains("recovery")) << "a folder is no kept edits";
     ASSERT_EQ(
         Post("/api/tool/add", {{"stack", "/filters"}, {"server", "Glimmerkit_VideoNoise"}}).first,
         200);
