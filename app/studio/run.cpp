@@ -1,4 +1,5 @@
-// The studio's run in glimmerhost-studio: the web server until Ctrl-C or SIGTERM.
+// The studio's run in glimmerhost-studio: the web server until Ctrl-C or SIGTERM, which keep
+// unsaved edits beside the scene.
 #include <pthread.h>
 
 #include <atomic>
@@ -6,6 +7,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "app/studio/server.h"
@@ -14,6 +17,21 @@
 namespace {
 // How long a stop waits for open connections to end, in tenths of a second.
 constexpr int StopGraceTenths = 30;
+
+// On a stop by signal: the unsaved edits are written beside the scene, and their file named.
+// Returns why they could not be, or "".
+std::string KeepUnsaved(StudioServer &server) {
+    try {
+        const std::string kept = server.KeepUnsaved();
+        if (!kept.empty()) {
+            std::cerr << "glimmerhost studio: unsaved edits kept in " << kept
+                      << " (the next studio on this scene offers to restore them)" << std::endl;
+        }
+        return "";
+    } catch (const std::exception &e) {
+        return std::string("the unsaved edits could not be kept: ") + e.what();
+    }
+}
 }  // namespace
 
 void RunStudio(const SessionOptions &options, const std::string &scene, int port) {
@@ -28,6 +46,7 @@ void RunStudio(const SessionOptions &options, const std::string &scene, int port
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::atomic<bool> signalled{false}, served{false};
+    std::once_flag kept;  // the edits are kept once, by whichever thread ends the run
     std::thread waiter([&] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
@@ -39,16 +58,30 @@ void RunStudio(const SessionOptions &options, const std::string &scene, int port
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         if (!served) {
+            std::string failure;
+            std::call_once(kept, [&] { failure = KeepUnsaved(server); });
             std::cerr << "glimmerhost studio: stopped with connections still open" << std::endl;
-            std::_Exit(0);
+            if (!failure.empty()) std::cerr << "glimmerhost: error: " << failure << std::endl;
+            std::_Exit(failure.empty() ? 0 : 1);
         }
     });
 
+    const std::string earlier = server.KeptEdits();
+    if (!earlier.empty()) {
+        std::cerr << "glimmerhost studio: " << earlier
+                  << " holds edits kept when an earlier run stopped: the page offers to "
+                     "restore them"
+                  << std::endl;
+    }
     std::cout << "glimmerhost studio: " << scene << " at http://127.0.0.1:" << bound
               << "/ (Ctrl-C stops)" << std::endl;
     server.Run();
+    // Every request has ended: the scene holds its last edit.
+    std::string failure;
+    if (signalled) std::call_once(kept, [&] { failure = KeepUnsaved(server); });
     served = true;
     // Serving ended without a signal: wake the waiter so that it can be joined.
     if (!signalled) pthread_kill(waiter.native_handle(), SIGTERM);
     waiter.join();
+    if (!failure.empty()) throw std::runtime_error(failure);
 }

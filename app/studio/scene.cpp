@@ -318,6 +318,12 @@ std::string StudioScene::Save(const std::string &fileName) {
                                        "folder, ending in .json");
         }
     }
+    Write(target);
+    if (target == path_) savedRevision_ = revision_;
+    return target;
+}
+
+void StudioScene::Write(const std::string &target) const {
     // A new temporary file beside the target, put in its place once whole.
     try {
         OutputFile file(target);
@@ -325,6 +331,47 @@ std::string StudioScene::Save(const std::string &fileName) {
     } catch (const FileError &e) {
         throw StudioError(500, e.what());
     }
-    if (target == path_) savedRevision_ = revision_;
-    return target;
+}
+
+std::string StudioScene::RecoveryPath() const {
+    constexpr std::size_t Suffix = 5;  // ".json"
+    const bool json =
+        path_.size() > Suffix && path_.compare(path_.size() - Suffix, Suffix, ".json") == 0;
+    return (json ? path_.substr(0, path_.size() - Suffix) : path_) + ".recovery.json";
+}
+
+std::string StudioScene::KeepUnsaved() const {
+    if (!unsaved()) return "";
+    const std::string kept = RecoveryPath();
+    Write(kept);
+    return kept;
+}
+
+void StudioScene::Recover() {
+    const std::string kept = RecoveryPath();
+    std::string text;
+    try {
+        text = ReadWholeFile(kept);
+    } catch (const FileError &) {
+        throw StudioError(404, "there are no kept edits (" + kept + ")");
+    }
+    if (text != text_) {
+        Change([&] {
+            text_ = std::move(text);
+            try {
+                Rebuild();
+            } catch (const SceneError &e) {
+                throw StudioError(
+                    422, kept + " does not read as a scene (it is left as it is): " + e.what());
+            }
+        });
+    }
+    std::remove(kept.c_str());
+}
+
+void StudioScene::DiscardRecovery() {
+    const std::string kept = RecoveryPath();
+    if (std::remove(kept.c_str()) != 0) {
+        throw StudioError(404, "there are no kept edits (" + kept + ")");
+    }
 }

@@ -81,6 +81,19 @@ public:
     // temporary file beside it first, renamed over it once whole. Returns the path written.
     std::string Save(const std::string &fileName = "");
 
+    // Where unsaved edits are kept when the studio is stopped: beside the scene file, never
+    // over it ("NAME.json" keeps them in "NAME.recovery.json").
+    std::string RecoveryPath() const;
+    // Writes the scene's text to RecoveryPath as Save writes (whole or not at all) when it has
+    // unsaved edits; returns the path written, or "" when there is nothing unsaved.
+    std::string KeepUnsaved() const;
+    // Takes the text kept by an earlier run as an edit (unsaved, and undo goes back to the
+    // file's text) and removes the kept file. StudioError 404 when there is none; SceneError
+    // when it does not read as a scene, the file then left as it is.
+    void Recover();
+    // Removes the kept text, at the user's word; StudioError 404 when there is none.
+    void DiscardRecovery();
+
     // What the page lists: settings, items with their tools, the filter stack and the servers
     // a stack can take.
     nlohmann::json Outline(const LoadedModule &module) const;
@@ -95,6 +108,8 @@ private:
     ToolPlace Checked(const std::string &text) const;
     std::size_t StackSize(const ToolPlace &stack) const;
 
+    // Writes the scene's text to the file at target through a temporary file beside it.
+    void Write(const std::string &target) const;
     // The changes themselves, made through Change.
     void Take(const ToolPlace &place);
     std::string Shift(const ToolPlace &place, int by);

@@ -1,5 +1,7 @@
 // The scene list the page shows: the scene's settings, its items with their tools, the filter
 // stack, and the servers each kind of stack can take.
+#include <filesystem>
+
 #include "app/studio/scene.h"
 #include "standin/module/handler.h"
 #include "standin/panels/panel_json.h"
@@ -70,6 +72,10 @@ nlohmann::json StudioScene::Outline(const LoadedModule &module) const {
     }
     outline["items"] = items;
     outline["unsaved"] = unsaved();
+    outline["revision"] = revision_;  // which edit the scene stands at: the page's kept frames
+    // Edits an earlier run kept when it was stopped, which the page offers to restore.
+    const std::string kept = RecoveryPath();
+    if (std::filesystem::is_regular_file(kept)) outline["recovery"] = kept;
     outline["canUndo"] = canUndo();
     outline["canRedo"] = canRedo();
     outline["filters"] =

@@ -93,6 +93,17 @@ void StudioServer::Stop() {
     http_->stop();
 }
 
+std::string StudioServer::KeepUnsaved() {
+    const std::lock_guard<std::mutex> lock(sceneMutex_);
+    return scene_->KeepUnsaved();
+}
+
+std::string StudioServer::KeptEdits() {
+    const std::lock_guard<std::mutex> lock(sceneMutex_);
+    const std::string kept = scene_->RecoveryPath();
+    return std::filesystem::is_regular_file(kept) ? kept : "";
+}
+
 bool StudioServer::HostAllowed(const std::string &host, const std::string &origin) const {
     // Only the loopback names with this port: a page of another site that a rebound name
     // points here sends its own name.
@@ -113,6 +124,9 @@ void StudioServer::Route() {
     // Connections that send slowly each hold a thread and time out; enough threads are left
     // for the page.
     http.new_task_queue = [] { return new httplib::ThreadPool(RequestThreads); };
+    // An answer's header and body go out at once: with Nagle's wait, the body of a small answer
+    // waited for the page's delayed acknowledgement of the header, some 40 ms per request.
+    http.set_tcp_nodelay(true);
     http.set_read_timeout(5, 0);
     http.set_write_timeout(5, 0);
     http.set_keep_alive_timeout(1);
@@ -162,6 +176,7 @@ void StudioServer::Route() {
         {"api.js", Script},
         {"dom.js", Script},
         {"fields.js", Script},
+        {"live.js", Script},
         {"outline.js", Script},
         {"panel.js", Script},
         {"pixels.js", Script},
@@ -243,6 +258,17 @@ void StudioServer::RouteScene() {
     post("/api/redo", [this](const json &) {
         const std::lock_guard<std::mutex> lock(sceneMutex_);
         return json{{"redone", scene_->Redo()}};
+    });
+    // Edits an earlier run kept: taken as unsaved edits, or thrown away, at the user's word.
+    post("/api/recovery/restore", [this](const json &) {
+        const std::lock_guard<std::mutex> lock(sceneMutex_);
+        scene_->Recover();
+        return json{{"restored", true}};
+    });
+    post("/api/recovery/discard", [this](const json &) {
+        const std::lock_guard<std::mutex> lock(sceneMutex_);
+        scene_->DiscardRecovery();
+        return json{{"discarded", true}};
     });
     post("/api/save", [this](const json &body) {
         const std::string name = body.contains("as") ? TextField(body, "as") : "";

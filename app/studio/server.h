@@ -34,6 +34,11 @@ public:
     void Run();
     // Ends Run; callable from another thread.
     void Stop();
+    // Writes unsaved edits beside the scene (see StudioScene::KeepUnsaved); returns the file's
+    // path, or "" when nothing is unsaved.
+    std::string KeepUnsaved();
+    // The file of edits an earlier run kept, which the page offers to restore; "" for none.
+    std::string KeptEdits();
 
 private:
     void Route();

@@ -72,7 +72,9 @@ protected:
     void TearDown() override { Stop(); }
 
     // Serves the scene on a free port, from the working folder given ("" for this one).
-    void Start(const std::string &scene, const std::string &workingFolder = "") {
+    // Its standard error goes to the file errors when one is named.
+    void Start(const std::string &scene, const std::string &workingFolder = "",
+               const std::string &errors = "") {
         int out[2];
         ASSERT_EQ(pipe(out), 0);
         std::vector<std::string> words{GLIMMERHOST_FILE, "studio", scene, "--port", "0"};
@@ -85,6 +87,10 @@ protected:
         posix_spawn_file_actions_addclose(&actions, out[0]);
         if (!workingFolder.empty()) {
             posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+        }
+        if (!errors.empty()) {
+            posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
         }
         ASSERT_EQ(posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
@@ -117,13 +123,13 @@ protected:
         token_ = token[1];
     }
 
-    void Stop() {
+    void Stop(int signal = SIGTERM, int exitStatus = 0) {
         if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
+        kill(pid_, signal);
         int status = 0;
         waitpid(pid_, &status, 0);
         pid_ = -1;
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == exitStatus) << "status " << status;
     }
 
     // A POST of JSON; the answer's status and body.
@@ -583,6 +589,93 @@ TEST_F(StudioApi, EditsAreUndoneRedoneAndMarkedUnsaved) {
     ASSERT_EQ(Post("/api/undo", json::object()).first, 200);
     ASSERT_EQ(Post("/api/tool/remove", {{"tool", "/filters/0"}}).first, 200);
     EXPECT_FALSE(Get("/api/scene")["canRedo"]);
+}
+
+// Unsaved edits outlive a stop by SIGTERM or Ctrl-C's SIGINT: they are written beside the scene
+// (never over it) and the file is named; the next studio on the scene says so and offers them,
+// to restore as unsaved edits that undo takes back, or to throw away. A stop with nothing unsaved
+// writes nothing.
+TEST_F(StudioApi, UnsavedEditsAreKeptOnAStopBySignalAndOfferedAfter) {
+    const std::string fixture = Slurp(scenePath_);
+    const std::string kept =
+        std::filesystem::absolute(folder_.File("scene.recovery.json")).lexically_normal().string();
+    const std::string errors = folder_.File("errors.txt");
+    const json tuned = json::array({"100 80 0 0 0 0 4 0 100"});
+    Stop();
+    EXPECT_FALSE(std::filesystem::exists(kept)) << "nothing was unsaved";
+
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        Start(scenePath_, "", errors);
+        ASSERT_EQ(
+            Post("/api/panel",
+                 {{"tool", FresnelPlace}, {"records", tuned}, {"accept", true}, {"commit", true}})
+                .first,
+            200);
+        EXPECT_EQ(Post("/api/recovery/restore", json::object()).first, 404);
+        Stop(signal);
+        EXPECT_EQ(Slurp(scenePath_), fixture) << "the scene file is left as it was";
+        ASSERT_TRUE(std::filesystem::exists(kept));
+        EXPECT_NE(Slurp(errors).find("unsaved edits kept in " + kept), std::string::npos)
+            << Slurp(errors);
+
+        Start(scenePath_, "", errors);
+        EXPECT_NE(Slurp(errors).find(kept + " holds edits kept"), std::string::npos)
+            << Slurp(errors);
+        json outline = Get("/api/scene");
+        EXPECT_EQ(outline["recovery"], kept);
+        EXPECT_EQ(Tool(outline, FresnelPlace)["records"], json::array({FixtureRecord}));
+        if (signal == SIGTERM) {
+            ASSERT_EQ(Post("/api/recovery/restore", json::object()).first, 200);
+            outline = Get("/api/scene");
+            EXPECT_EQ(Tool(outline, FresnelPlace)["records"], tuned);
+            EXPECT_TRUE(outline["unsaved"]);
+            EXPECT_FALSE(outline.contains("recovery"));
+            EXPECT_EQ(Post("/api/undo", json::object()).second["undone"], true);
+            EXPECT_EQ(Tool(Get("/api/scene"), FresnelPlace)["records"],
+                      json::array({FixtureRecord}));
+            EXPECT_EQ(Post("/api/redo", json::object()).second["redone"], true);
+        } else {
+            ASSERT_EQ(Post("/api/recovery/discard", json::object()).first, 200);
+            outline = Get("/api/scene");
+            EXPECT_EQ(Tool(outline, FresnelPlace)["records"], json::array({FixtureRecord}));
+            EXPECT_FALSE(outline["unsaved"]);
+        }
+        EXPECT_FALSE(std::filesystem::exists(kept));
+        // What was restored is unsaved again, and kept again; what was thrown away is gone.
+        Stop();
+        EXPECT_EQ(std::filesystem::exists(kept), signal == SIGTERM);
+        EXPECT_EQ(Slurp(scenePath_), fixture);
+    }
+}
+
+// Edits that cannot be kept (a folder stands where their file would go) end the studio with an
+// error that says so, the scene file left as it was.
+TEST_F(StudioApi, EditsThatCannotBeKeptEndTheStudioWithAnError) {
+    const std::string fixture = Slurp(scenePath_);
+    Stop();
+    std::filesystem::create_directory(folder_.File("scene.recovery.json"));
+    const std::string errors = folder_.File("errors.txt");
+    Start(scenePath_, "", errors);
+    EXPECT_FALSE(Get("/api/scene").contains("recovery")) << "a folder is no kept edits";
+    ASSERT_EQ(
+        Post("/api/tool/add", {{"stack", "/filters"}, {"server", "Glimmerkit_VideoNoise"}}).first,
+        200);
+    Stop(SIGTERM, 1);
+    EXPECT_NE(Slurp(errors).find("glimmerhost: error: the unsaved edits could not be kept"),
+              std::string::npos)
+        << Slurp(errors);
+    EXPECT_EQ(Slurp(scenePath_), fixture);
+}
+
+// A kept file that does not read as a scene is refused and left for the user to look at.
+TEST_F(StudioApi, KeptEditsThatDoNotReadAreRefusedAndLeft) {
+    const std::string kept = folder_.File("scene.recovery.json");
+    std::ofstream(kept) << "{\"objects\": [";
+    EXPECT_TRUE(Get("/api/scene").contains("recovery"));
+    EXPECT_EQ(Post("/api/recovery/restore", json::object()).first, 422);
+    EXPECT_TRUE(std::filesystem::exists(kept));
+    EXPECT_FALSE(Get("/api/scene")["unsaved"]);
 }
 
 // The module's commands run over the scene; the About box's documentation button reaches the

@@ -3,8 +3,9 @@
 // undo and redo step through them, Save writes them and a reload shows what was saved; the
 // before/after toggle; a tool removed while its panel is open; a panel edited while a long
 // render runs; the page at 900 pixels; a tall panel at a whole number of screen pixels, which
-// scrolls inside its column; a command's live readouts and another's panel; the
-// page noticing that the server stopped; values a control cannot hold refused. Every wait names
+// scrolls inside its column; a command's live readouts and another's panel; the page noticing
+// that the server stopped; values a control cannot hold refused; a drag that renders while it
+// moves; frames scrubbed and played; unsaved edits kept over a SIGTERM. Every wait names
 // its step and waits for the page's own sign that the step is done (a preview that ended, a
 // picture that changed), never for text that an earlier step may have left the same; one that
 // runs out says which step waited and what the page showed. Exits 77 (skipped) when
@@ -525,6 +526,100 @@ async function aboutBox(page) {
   await page.keyboard.press("Escape");
 }
 
+// How many reduced first pictures have been drawn so far (the page counts them).
+const firstPictures = (page) => page.$eval("#render-status", (s) => Number(s.dataset.firstPictures || 0));
+
+// A number field scrubbed by a drag renders while the pointer is down: each step of the drag
+// brings a first picture before the button is let go, and the whole picture of the last value
+// follows the release.
+async function dragRendersWhileMoving(page) {
+  await openFresnel(page);
+  const box = await (await page.$(Glancing)).boundingBox();
+  const y = box.y + box.height / 2;
+  let x = box.x + box.width / 2;
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  const values = [];
+  for (let step = 1; step <= 3; ++step) {
+    const before = await firstPictures(page);
+    x -= 20;
+    await page.mouse.move(x, y, {steps: 4});
+    values.push(await page.$eval(Glancing, (i) => i.value));
+    await waitFor(page, `a first picture during the drag, step ${step}`,
+                  (was) => Number(document.getElementById("render-status").dataset.firstPictures || 0) > was,
+                  60000, before);
+  }
+  const before = await finished(page);
+  await page.mouse.up();
+  check(new Set(values).size === 3 && values.every((v) => Number(v) < 100),
+        `each step of the drag changes the value (got ${values})`);
+  await previewFinished(page, "the whole picture after the drag", /after the change/, before);
+  await page.keyboard.press("Escape");
+}
+
+// The frame slider renders as it moves; Play then loops the frames it rendered, rendering none.
+async function scrubAndPlay(page) {
+  for (const frame of ["1", "2"]) {
+    const before = await finished(page);
+    await type(page, "#frame", frame);
+    await previewFinished(page, `the preview of frame ${frame} while scrubbing`, new RegExp(`frame ${frame} in`), before);
+  }
+  const rendered = await finished(page);
+  await page.click("#play");
+  await waitFor(page, "Play shows another frame", () => document.getElementById("frame-number").textContent !== "2",
+                10000);
+  await page.click("#play");
+  check(await finished(page) === rendered, "Play renders nothing");
+  check(await page.$eval("#play", (b) => b.textContent) === "Play", "a second click stops playing");
+}
+
+// Unsaved edits outlive a SIGTERM: the page asks before it is left with them, the server keeps
+// them beside the scene, and the next studio's page offers them; Restore takes them back unsaved.
+async function recoveryAfterSigterm(page, server, scene) {
+  await openFresnel(page);
+  await setGlancing(page, "40");
+  let before = await finished(page);
+  await page.focus(Glancing);
+  await page.keyboard.press("Enter");
+  await previewFinished(page, "the preview after OK of glancing 40", /in \d+ ms/, before);
+  check(await page.evaluate(() => {
+    const leaving = new Event("beforeunload", {cancelable: true});
+    window.dispatchEvent(leaving);
+    return leaving.defaultPrevented;
+  }), "the page asks before it is left with unsaved edits");
+  const saved = fs.readFileSync(scene, "utf8");
+  const exited = new Promise((resolve) => server.on("exit", resolve));
+  server.kill("SIGTERM");
+  await waitFor(page, "the page notices the stopped server",
+                () => !document.getElementById("stopped").hidden, 15000);
+  await exited;
+  const kept = scene.replace(/\.json$/, ".recovery.json");
+  check(fs.existsSync(kept), "the server keeps the unsaved edits beside the scene");
+  check(fs.readFileSync(scene, "utf8") === saved, "the scene file is left as it was");
+
+  const next = startStudio(glimmerhost, scene);
+  try {
+    await page.goto(await next.address);
+    await previewFinished(page, "the first preview after the restart", /in \d+ ms/, 0);
+    await waitFor(page, "the restart offers the kept edits", () => !document.getElementById("recovery").hidden, 30000);
+    check((await page.$eval("#recovery-file", (c) => c.textContent)).endsWith("scene.recovery.json"),
+          "the offer names the kept file");
+    before = await finished(page);
+    await page.click("#restore");
+    await waitFor(page, "Restore takes the kept edits", () => document.getElementById("recovery").hidden &&
+                  !document.getElementById("unsaved").hidden, 30000);
+    await previewFinished(page, "the preview after Restore", /in \d+ ms/, before);
+    check((await sceneTool(page, "/objects/0/surfaces/0/shaders/0")).tool.records[0] === "40 20 0 0 0 0 4 0 100",
+          "the restored scene has the edit");
+    check(!fs.existsSync(kept), "the kept file goes once restored");
+  } finally {
+    // It keeps the restored edits again on the way out: the folder goes only after that.
+    const ended = new Promise((resolve) => next.server.on("exit", resolve));
+    next.server.kill("SIGTERM");
+    if (next.server.exitCode === null && next.server.signalCode === null) await ended;
+  }
+}
+
 async function main() {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), "studio_page_"));
   const scene = path.join(folder, "scene.json");
@@ -565,16 +660,17 @@ async function main() {
     await panelInItsColumn(page);
     await distanceReadout(page);
     await aboutBox(page);
+    await dragRendersWhileMoving(page);
+    await scrubAndPlay(page);
     check(errors.length === 0, `the page runs without errors: ${errors.join("; ")}`);
 
-    // The server stops: the page says so.
-    server.kill("SIGTERM");
-    await waitFor(page, "the page notices the stopped server",
-                  () => !document.getElementById("stopped").hidden, 15000);
+    // The server stops: the page says so, and the next start offers the unsaved edits.
+    await recoveryAfterSigterm(page, server, scene);
+    check(errors.length === 0, `the page runs without errors: ${errors.join("; ")}`);
     console.log("studio page: live preview, before/after, cancel, OK, undo/redo, save and reload, " +
                 "removal with the panel open, a panel during a long render, refused values, 900 px, " +
-                "a tall panel scrolling in its column, " +
-                "commands, a stopped server");
+                "a tall panel scrolling in its column, commands, a drag that renders while moving, " +
+                "frames scrubbed and played, a stopped server and its unsaved edits restored");
   } finally {
     if (browser) await browser.close();
     server.kill("SIGTERM");

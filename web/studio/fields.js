@@ -57,6 +57,42 @@ function numberInput(control, name, change, parts = null) {
   };
 }
 
+// A number field scrubbed by dragging across it, as in a viewer's number boxes: each few pixels
+// sideways step the value (Shift: finer), and every step is an input, which the preview
+// follows. A press without a drag leaves the field to be typed in.
+const ScrubStart = 3;  // pixels moved before a press becomes a drag
+function scrubbable(input, range) {
+  const perPixel = range.whole ? 0.25 : Number.isFinite(range.high - range.low) ? (range.high - range.low) / 400 : 0.01;
+  input.addEventListener("pointerdown", (down) => {
+    if (down.button !== 0) return;
+    const start = Number(input.value) || 0;
+    let scrubbing = false;
+    const move = (event) => {
+      const moved = event.clientX - down.clientX;
+      if (!scrubbing && Math.abs(moved) < ScrubStart) return;
+      if (!scrubbing) {
+        scrubbing = true;
+        input.setPointerCapture(down.pointerId);
+        input.classList.add("scrubbing");
+      }
+      event.preventDefault();
+      const raw = start + moved * perPixel * (event.shiftKey ? 0.1 : 1);
+      const value = Math.min(range.high, Math.max(range.low, range.whole ? Math.round(raw) : Number(raw.toPrecision(6))));
+      if (String(value) === input.value) return;
+      input.value = String(value);
+      input.dispatchEvent(new Event("input", {bubbles: true}));
+    };
+    const up = () => {
+      input.removeEventListener("pointermove", move);
+      input.classList.remove("scrubbing");
+      if (scrubbing) input.dispatchEvent(new Event("change", {bubbles: true}));
+    };
+    input.addEventListener("pointermove", move);
+    input.addEventListener("pointerup", up, {once: true});
+    input.addEventListener("pointercancel", up, {once: true});
+  });
+}
+
 // One field per control (null for text, which the picture shows); change(field, value, why)
 // and press(name) take the user's work (why: the refusal of a value the control cannot hold).
 export function field(control, name, change, press) {
@@ -71,7 +107,9 @@ export function field(control, name, change, press) {
                           title: `${name} ${range.said}`};
       if (Number.isFinite(range.low)) attributes.min = range.low;
       if (Number.isFinite(range.high)) attributes.max = range.high;
-      return element("input", {...attributes, oninput: numberInput(control, name, change)});
+      const input = element("input", {...attributes, oninput: numberInput(control, name, change)});
+      scrubbable(input, range);
+      return input;
     }
     case "SliderControl":
       return element("input", {type: "range", min: control.min, max: control.max, value, ...label,

@@ -16,6 +16,8 @@ export async function loadOutline() {
   state.outline = outline;
   $("scene-file").textContent = outline.file;
   $("unsaved").hidden = !outline.unsaved;
+  $("recovery").hidden = !outline.recovery;
+  $("recovery-file").textContent = outline.recovery || "";
   document.title = `${outline.unsaved ? "* " : ""}glimmerhost studio`;
   $("undo").disabled = !outline.canUndo;
   $("redo").disabled = !outline.canRedo;

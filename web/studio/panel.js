@@ -4,6 +4,7 @@
 import {api} from "./api.js";
 import {$, element, showFailure, showMessages} from "./dom.js";
 import {controlNames, field} from "./fields.js";
+import {followChange} from "./live.js";
 import {loadOutline} from "./outline.js";
 import {previewSize, render} from "./preview.js";
 import {state} from "./state.js";
@@ -68,35 +69,30 @@ function edit(name, value, field, why) {
   state.panel.edits = state.panel.edits.filter((e) => e.set !== name);
   state.panel.edits.push({set: name, value: String(value)});
   field.classList.add("edited");
-  if (state.panel.tool) state.changedAt = performance.now();
-  liveUpdate();
+  // A tool's change renders the preview; a command's shows its readouts, whatever renders.
+  if (state.panel.tool) followChange(panelWithEdits);
+  else panelWithEdits();
 }
 
-// The panel with the edits so far, and for a tool the preview with the records they make (a
-// command's panel shows its readouts; it runs on OK): one update at a time, the newest change
-// taken when one finishes, a preview under way replaced.
-async function liveUpdate() {
-  const live = state.live;
-  live.wanted = true;
-  if (live.busy) return;
-  live.busy = true;
+// The panel with the edits so far (a command's panel shows its readouts; it runs on OK); for a
+// tool, the records they make, which the preview then shows. Resolves to whether it is to.
+async function panelWithEdits() {
+  const panel = state.panel;
+  if (!panel) return false;
+  const asked = panel.asked = (panel.asked || 0) + 1;
   try {
-    while (live.wanted && state.panel) {
-      live.wanted = false;
-      const panel = state.panel;
-      const answer = await panelCall({actions: panel.edits, accept: Boolean(panel.tool)});
-      if (state.panel !== panel) break;
-      showPicture(answer);
-      showMessages(answer.messages, answer.status);
-      if (!panel.tool) continue;
-      panel.live = answer.records;
-      if (!live.wanted) render();
-    }
+    const answer = await panelCall({actions: panel.edits, accept: Boolean(panel.tool)});
+    if (state.panel !== panel || asked < (panel.shown || 0)) return false;  // a newer one shows
+    panel.shown = asked;
+    showPicture(answer);
+    showMessages(answer.messages, answer.status);
+    if (!panel.tool) return false;
+    panel.live = answer.records;
+    return true;
   } catch (error) {
     if (error.status === 409) { closePanel(); await loadOutline(); }
     showFailure($("messages"), error);
-  } finally {
-    live.busy = false;
+    return false;
   }
 }
 

@@ -3,6 +3,7 @@
 import {api, request} from "./api.js";
 import {$, showFailure} from "./dom.js";
 import {loadOutline} from "./outline.js";
+import {keepFrame} from "./live.js";
 import {closePanel} from "./panel.js";
 import {state} from "./state.js";
 import {onRoomChange, pictureChanged, room, roomInProportion} from "./viewer.js";
@@ -39,66 +40,92 @@ function newTicket() {
   return Array.from(crypto.getRandomValues(new Uint8Array(12)), (b) => b.toString(16).padStart(2, "0")).join("");
 }
 
-// Renders the current frame: the scene, or with the open panel's working records. A newer
-// render stops the one under way; the rows are drawn as they come, and the finished picture
-// replaces them.
-export async function render() {
-  if (state.render) {
-    api("/api/render/stop", {ticket: state.render.ticket}).catch(() => {});
-    state.render.abort.abort();
-  }
-  const job = {ticket: newTicket(), changedAt: state.changedAt, abort: new AbortController()};
-  state.render = job;
-  state.changedAt = null;
-  const {width, height} = previewSize();
-  const body = {ticket: job.ticket, frame: Number($("frame").value), width, height};
+// The request body of a render of the current frame at a size: the scene, or with the open
+// panel's working records.
+export function renderRequest(width, height) {
+  const body = {ticket: newTicket(), frame: Number($("frame").value), width, height};
   const panel = state.panel;
   if (panel && panel.tool) {
     Object.assign(body, {tool: panel.tool, id: panel.id});
     if (panel.live) body.records = panel.live;
   }
+  return body;
+}
+
+// Stops the render under way, if any: the page no longer wants its picture.
+export function stopRender() {
+  if (!state.render) return;
+  api("/api/render/stop", {ticket: state.render.ticket}).catch(() => {});
+  state.render.abort.abort();
+}
+
+// Shows a finished picture over the whole preview (a reduced one scaled up).
+export function drawPicture(picture) {
   const canvas = $("render");
-  if (canvas.width !== width || canvas.height !== height) {
-    canvas.width = width;
-    canvas.height = height;
+  const context = canvas.getContext("2d");
+  context.clearRect(0, 0, canvas.width, canvas.height);
+  context.drawImage(picture, 0, 0, canvas.width, canvas.height);
+}
+
+// Renders the current frame (see renderRequest), at the preview's size divided by
+// options.reduce (1: whole; its rows drawn as they come). A newer render stops the one under
+// way. options.changedAt: when the change it shows was made, for the timings. Resolves to
+// whether its picture was drawn.
+export async function render(options = {}) {
+  stopRender();
+  const reduce = options.reduce || 1;
+  const job = {ticket: null, changedAt: options.changedAt ?? null, abort: new AbortController()};
+  state.render = job;
+  const whole = previewSize();
+  const width = Math.max(1, Math.round(whole.width / reduce));
+  const height = Math.max(1, Math.round(whole.height / reduce));
+  const body = renderRequest(width, height);
+  job.ticket = body.ticket;
+  const canvas = $("render");
+  if (canvas.width !== whole.width || canvas.height !== whole.height) {
+    canvas.width = whole.width;
+    canvas.height = whole.height;
   }
   $("stop").disabled = false;
   $("render-status").textContent = "rendering…";
-  const rows = drawRowsAsTheyCome(job, width);
+  const rows = reduce === 1 ? drawRowsAsTheyCome(job, width) : null;
   try {
     const response = await request("/api/render", body, job.abort.signal);
     if (!response.ok) throw Object.assign(new Error((await response.json()).error), {status: response.status});
     const picture = await createImageBitmap(await response.blob());
-    if (state.render !== job) return;  // a newer render has the canvas
+    if (state.render !== job) return false;  // a newer render has the canvas
     job.done = true;
     $("stop").disabled = true;  // nothing left to stop, though the row fetch may still end
-    const context = canvas.getContext("2d");
-    context.clearRect(0, 0, width, height);
-    context.drawImage(picture, 0, 0);
-    pictureChanged(true);
+    drawPicture(picture);
+    pictureChanged(reduce === 1);  // Pin and Before take whole pictures only
     $("progress").value = $("progress").max;
+    if (reduce === 1) keepFrame(body, picture);
     const took = response.headers.get("X-Render-Milliseconds");
-    let said = `frame ${body.frame}, ${width} × ${height}, in ${took} ms`;
-    if (job.changedAt !== null) {
-      const ms = Math.round(performance.now() - job.changedAt);
-      state.timings.push(ms);
-      said += ` (${ms} ms after the change)`;
-    }
-    $("render-status").textContent = said;
+    const ms = job.changedAt === null ? null : Math.round(performance.now() - job.changedAt);
+    if (ms !== null) state.timings.push({width: whole.width, first: reduce !== 1, ms, server: Number(took)});
+    // The whole picture's words are what scripts wait for; the reduced one's differ.
+    $("render-status").textContent = reduce === 1
+      ? `frame ${body.frame}, ${width} × ${height}, in ${took} ms` +
+        (ms === null ? "" : ` (${ms} ms after the change)`)
+      : `first picture, ${width} × ${height}: ${took} ms render` +
+        (ms === null ? "" : `, ${ms} ms from the change`) + "; the whole one follows";
+    return true;
   } catch (error) {
-    if (state.render !== job) return;
-    if (error.status === 409 && panel && panel.tool) { closePanel(); await loadOutline(); }
+    if (state.render !== job) return false;
+    if (error.status === 409 && body.tool) { closePanel(); await loadOutline(); }
     showFailure($("render-status"), error);
+    return false;
   } finally {
     job.done = true;
     await rows;
     if (state.render === job) {
       state.render = null;
       $("stop").disabled = true;
-      // How many previews have ended with nothing newer under way: a script that waits for the
-      // preview of its change waits for this to pass the count it saw before.
+      // How many whole previews have ended with nothing newer under way: a script that waits
+      // for the preview of its change waits for this to pass the count it saw before.
       const said = $("render-status");
-      said.dataset.finished = Number(said.dataset.finished || 0) + 1;
+      if (reduce === 1) said.dataset.finished = Number(said.dataset.finished || 0) + 1;
+      else said.dataset.firstPictures = Number(said.dataset.firstPictures || 0) + 1;
     }
   }
 }

@@ -5,7 +5,7 @@ export const state = {
   // (the records the edits make, for the preview)} or {command, edits}.
   panel: null,
   render: null,      // the preview render under way: {ticket}
-  live: {busy: false, wanted: false, pending: null},
-  changedAt: null,   // when the control whose preview is coming changed
-  timings: [],       // milliseconds from a control's change to its preview, for the record
+  // From a change to its preview, for the record: {width (the whole picture's), first (a
+  // reduced first picture, else the whole one), ms, server (the render's own ms there)}.
+  timings: [],
 };

@@ -3,6 +3,7 @@
 // the page's controls and keys to the modules that do the work.
 import {api, serverStopped} from "./api.js";
 import {$, showFailure} from "./dom.js";
+import {scrubFrame, togglePlay} from "./live.js";
 import {loadOutline, redo, undo} from "./outline.js";
 import {accept, cancel} from "./panel.js";
 import {render} from "./preview.js";
@@ -16,6 +17,15 @@ async function save() {
     $("save-status").textContent = `saved ${answer.saved}`;
     await loadOutline();
   } catch (error) { showFailure($("save-status"), error); }
+}
+
+// Edits an earlier run kept when it was stopped: restored as unsaved edits, or thrown away.
+async function keptEdits(path) {
+  try {
+    await api(path, {});
+    await loadOutline();
+    render();
+  } catch (error) { showFailure($("recovery-status"), error); }
 }
 
 // Keys: Enter is OK and Esc is Cancel in a panel; Ctrl-Z undoes and Ctrl-Shift-Z (or Ctrl-Y)
@@ -37,8 +47,10 @@ function onKey(event) {
   }
 }
 
-$("frame").addEventListener("input", (e) => { $("frame-number").textContent = e.target.value; });
-$("frame").addEventListener("change", () => render());
+$("frame").addEventListener("input", scrubFrame);
+$("play").addEventListener("click", togglePlay);
+$("restore").addEventListener("click", () => keptEdits("/api/recovery/restore"));
+$("discard").addEventListener("click", () => keptEdits("/api/recovery/discard"));
 $("size").addEventListener("change", () => render());
 $("stop").addEventListener("click", () => {
   if (state.render) api("/api/render/stop", {ticket: state.render.ticket}).catch(() => {});
