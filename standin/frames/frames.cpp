@@ -48,6 +48,11 @@ void PlanarFrame::Resize(std::int32_t width, std::int32_t height) {
 #else
 #define PIXEL_LOOP
 #endif
+#if defined(__GNUC__) && !defined(__clang__)
+#define PIXELS_APART _Pragma("GCC ivdep")
+#else
+#define PIXELS_APART
+#endif
 
 PIXEL_LOOP void PackRow(const PlanarFrame &frame, std::int32_t y, const ChannelOrder &order,
                         std::uint8_t *out) {
@@ -79,6 +84,9 @@ PIXEL_LOOP void UnpackRow(const std::uint8_t *in, int bytesPerPixel, const Chann
         return;
     }
     std::uint8_t *c3 = frame.Row(order[3], y);
+    // The pixels read never overlap the planes: told so, the compiler works a vector of pixels
+    // at once rather than leaving the loop byte by byte for the checks it would need.
+    PIXELS_APART
     for (std::int32_t x = 0; x < width; ++x, in += 4) {
         c0[x] = in[0];
         c1[x] = in[1];

@@ -84,7 +84,7 @@ void PackRow(const PlanarFrame &frame, std::int32_t y, const ChannelOrder &order
              std::uint8_t *out);
 
 // The reverse, from pixels of 3 or 4 bytes; alpha is 255 for 3-byte pixels, whose order names
-// the colour channels only.
+// the colour channels only. in must not lie within the frame's own memory.
 void UnpackRow(const std::uint8_t *in, int bytesPerPixel, const ChannelOrder &order,
                PlanarFrame &frame, std::int32_t y);
 

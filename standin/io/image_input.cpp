@@ -54,15 +54,31 @@ void ClearRows(PlanarFrame &frame, std::int32_t first) {
 }  // namespace
 
 ImageInput::ImageInput(const std::string &path, HelperPlacement reader, PlanarFrame storage)
-    : file_(path), frame_(std::move(storage)) {
+    : file_(path), owned_(std::move(storage)), frame_(owned_) {
+    Open(reader);
+}
+
+ImageInput::ImageInput(const std::string &path, HelperPlacement reader, PlanarFrame &into,
+                       RowHandoff &reusable)
+    : file_(path), frame_(into), reusable_(&reusable) {
+    Open(reader);
+}
+
+void ImageInput::Open(HelperPlacement reader) {
     std::uint8_t header[18];
     const std::size_t headerBytes = std::min<std::uint64_t>(sizeof header, file_.size());
-    if (!file_.ReadAt(0, headerBytes, header)) throw ImageError(path + ": cannot read the file");
-    const Format format = FormatOf({path, header, headerBytes});
+    if (!file_.ReadAt(0, headerBytes, header)) {
+        throw ImageError(file_.path() + ": cannot read the file");
+    }
+    const Format format = FormatOf({file_.path(), header, headerBytes});
     if (format != Format::Tga) {
-        frame_ = DecodeWhole(file_, format, nullptr);
+        PlanarFrame decoded = DecodeWhole(file_, format, nullptr);
+        AwaitAllReusable();
+        frame_ = std::move(decoded);
     } else if (const TgaLayout layout = ReadTgaLayout(file_); !IsPlainTga(layout)) {
-        frame_ = DecodeWhole(file_, format, &layout);
+        PlanarFrame decoded = DecodeWhole(file_, format, &layout);
+        AwaitAllReusable();
+        frame_ = std::move(decoded);
     } else {
         StartReadingRows(layout, reader);
         return;
@@ -70,9 +86,24 @@ ImageInput::ImageInput(const std::string &path, HelperPlacement reader, PlanarFr
     rows_.Publish(frame_.height());
 }
 
+bool ImageInput::AwaitReusable(std::int32_t y) {
+    return !reusable_ || y < 0 || reusable_->Await(y) != 0;
+}
+
+void ImageInput::AwaitAllReusable() {
+    if (!AwaitReusable(frame_.height() - 1)) {
+        throw ImageError(file_.path() + ": the frame before it was not written");
+    }
+    reusable_ = nullptr;
+}
+
 void ImageInput::StartReadingRows(const TgaLayout &tga, HelperPlacement reader) {
-    // A plain TGA: its rows from the top on a thread of their own, a chunk at a time.
-    frame_.Resize(tga.width, tga.height);
+    // A plain TGA: its rows from the top on a thread of their own, a chunk at a time. Read in
+    // place into a frame of the same size, a row waits only for that row to be free.
+    if (frame_.width() != tga.width || frame_.height() != tga.height) {
+        AwaitAllReusable();
+        frame_.Resize(tga.width, tga.height);
+    }
     const std::size_t rowBytes = static_cast<std::size_t>(tga.width) * tga.bytesPerPixel();
     const auto chunkRows =
         static_cast<std::int32_t>(std::max<std::size_t>(1, ChunkBytes / rowBytes));
@@ -80,8 +111,11 @@ void ImageInput::StartReadingRows(const TgaLayout &tga, HelperPlacement reader) 
     reader_ = HelperThread(reader, [this, tga, chunkRows, chunk = std::move(chunk)]() mutable {
         for (std::int32_t first = 0; first < tga.height; first += chunkRows) {
             const std::int32_t count = std::min(chunkRows, tga.height - first);
-            if (!ReadPlainTgaRows(file_, tga, first, count, chunk, frame_)) {
+            if (!AwaitReusable(first + count - 1) ||
+                !ReadPlainTgaRows(file_, tga, first, count, chunk, frame_)) {
                 failed_ = true;
+                // Once the writer is done with them (or has stopped).
+                AwaitReusable(tga.height - 1);
                 ClearRows(frame_, first);
                 break;
             }

@@ -25,6 +25,11 @@ public:
     // storage's memory where it is large enough (a sequence reuses one frame's).
     explicit ImageInput(const std::string &path, HelperPlacement reader = HelperPlacement::Anywhere,
                         PlanarFrame storage = {});
+    // The same, read into `into` in place while another thread may still read its rows (a
+    // frame being written out): a row is overwritten only once `reusable` has published it, and
+    // the frame is resized or replaced only once it has published every row.
+    ImageInput(const std::string &path, HelperPlacement reader, PlanarFrame &into,
+               RowHandoff &reusable);
     ~ImageInput() override;  // waits for the reading thread
     ImageInput(const ImageInput &) = delete;
     ImageInput &operator=(const ImageInput &) = delete;
@@ -37,10 +42,17 @@ public:
     void Finish() override;
 
 private:
+    void Open(HelperPlacement reader);
     void StartReadingRows(const TgaLayout &tga, HelperPlacement reader);
+    // Waits until rows 0 .. y of the frame may be overwritten; false once they never will be.
+    bool AwaitReusable(std::int32_t y);
+    // The frame's storage to be resized or replaced: waits for all of it.
+    void AwaitAllReusable();
 
     InputFile file_;
-    PlanarFrame frame_;
+    PlanarFrame owned_;
+    PlanarFrame &frame_;              // owned_, or the frame read into in place
+    RowHandoff *reusable_ = nullptr;  // the rows of frame_ that may be overwritten
     RowGate rows_;
     std::thread reader_;
     bool failed_ = false;  // set by the reading thread, read once it has ended

@@ -121,13 +121,15 @@ private:
 };
 
 namespace {
-// The whole frame into the file at once.
-bool Encode(const PlanarFrame &frame, std::FILE *file, bool png) {
+// The whole frame into the file at once. Rows once packed are published to packed, if given,
+// all but the last: the caller publishes that once done with the frame.
+bool Encode(const PlanarFrame &frame, std::FILE *file, bool png, RowHandoff *packed = nullptr) {
     RowEncoder encoder(file, png, frame.width(), frame.height());
     if (!encoder.Begin()) return false;
     for (std::int32_t first = 0; first < frame.height(); first += encoder.chunkRows()) {
         const std::int32_t count = std::min(encoder.chunkRows(), frame.height() - first);
         encoder.Pack(frame, first, count);
+        if (packed) packed->Publish(std::min(first + count, frame.height() - 1));
         if (!encoder.Put(first, count)) return false;
     }
     return true;
@@ -162,12 +164,12 @@ bool IsWritableImageName(const std::string &path) {
     return extension == "png" || extension == "tga";
 }
 
-void WriteImage(const PlanarFrame &frame, const std::string &path) {
+void WriteImage(const PlanarFrame &frame, const std::string &path, RowHandoff *packed) {
     const bool png = WritesPng(path);
     CheckNotEmpty(frame, path);
     AsImageError([&] {
         OutputFile file(path);
-        file.Commit(Encode(frame, file.stream(), png));
+        file.Commit(Encode(frame, file.stream(), png, packed));
     });
 }
 

@@ -53,8 +53,10 @@ private:
 bool IsWritableImageName(const std::string &path);
 
 // Writes the frame as PNG (8-bit RGBA) or TGA (uncompressed 32-bit, rows from the bottom) by
-// the extension. The file appears whole or not at all. Throws ImageError.
-void WriteImage(const PlanarFrame &frame, const std::string &path);
+// the extension. The file appears whole or not at all. Throws ImageError. Rows are published to
+// packed, if given, once their pixels are copied out (all but the last row, which the caller
+// publishes once WriteImage has returned), so that another thread may fill them meanwhile.
+void WriteImage(const PlanarFrame &frame, const std::string &path, RowHandoff *packed = nullptr);
 void WriteImage(const Frame &frame, const std::string &path);
 
 // The frame as the bytes of a PNG file, as WriteImage writes it. Throws ImageError.

@@ -4,9 +4,12 @@
 
 #include <exception>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "standin/frames/frame_exchange.h"
+#include "standin/frames/helper_thread.h"
+#include "standin/frames/row_gate.h"
 #include "standin/io/image_input.h"
 #include "standin/io/image_output.h"
 
@@ -70,20 +73,38 @@ public:
     }
 
 private:
-    // The helper's work: frame `write` out of the storage it is handed, then frame `read` in.
+    // The helper's work: frame `write` out of the storage it is handed and, on a thread of its
+    // own meanwhile, frame `read` into the same storage, each row once it has been written.
     FrameExchange::Work Work(std::optional<std::size_t> write, std::optional<std::size_t> read) {
         return [this, write, read](PlanarFrame &storage) {
-            if (write) WriteImage(storage, options_.output.Path(frames_[*write]));
-            if (!read) return;
-            try {
-                ImageInput input(options_.input.Path(frames_[*read]), HelperPlacement::Anywhere,
-                                 std::move(storage));
-                input.Finish();
-                storage = std::move(input.frame());
-            } catch (...) {
-                readError_ = std::current_exception();
+            RowGate written;  // rows of storage written out, free for the frame read
+            const std::int32_t rows = storage.height();
+            std::thread reader;
+            if (read) {
+                reader = HelperThread(HelperPlacement::Anywhere, [this, &storage, &written, read] {
+                    Read(frames_[*read], storage, written);
+                });
             }
+            try {
+                if (write) WriteImage(storage, options_.output.Path(frames_[*write]), &written);
+            } catch (...) {
+                written.Close();
+                if (reader.joinable()) reader.join();
+                throw;
+            }
+            written.Publish(rows);
+            if (reader.joinable()) reader.join();
         };
+    }
+
+    void Read(std::int32_t number, PlanarFrame &storage, RowHandoff &reusable) {
+        try {
+            ImageInput input(options_.input.Path(number), HelperPlacement::Anywhere, storage,
+                             reusable);
+            input.Finish();
+        } catch (...) {
+            readError_ = std::current_exception();
+        }
     }
 
     void Filter(PlanarFrame &frame, PlanarFrame &spare, std::size_t i) {

@@ -16,6 +16,7 @@
 
 #include "cli/cli_test.h"
 #include "filters/filter_test_host.h"
+#include "standin/base/files.h"
 #include "standin/io/image_input.h"
 #include "standin/io/image_output.h"
 #include "support/temp_folder.h"
@@ -46,13 +47,13 @@ protected:
 
     // Frames of width x height whose pixels differ from pixel to pixel and from frame to frame.
     void WriteInputs(const std::vector<int> &frames, std::int32_t width = 3,
-                     std::int32_t height = 2) const {
+                     std::int32_t height = 2, const char *extension = "tga") const {
         for (const int frame : frames) {
             Frame image(width, height);
             for (std::size_t i = 0; i < image.pixels.size(); ++i) {
                 image.pixels[i] = static_cast<std::uint8_t>(i * 37 + frame * 11);
             }
-            WriteImage(image, In(frame));
+            WriteImage(image, In(frame, extension));
         }
     }
 
@@ -114,6 +115,42 @@ TEST_F(FilterSequence, FindsTheFramesThatExist) {
     for (const int frame : {1, 2, 3, 10}) EXPECT_EQ(ReadImage(Out(frame)).width, 3) << frame;
     EXPECT_FALSE(fs::exists(Out(4)));
     EXPECT_FALSE(fs::exists(Out(12)));
+}
+
+// Frames are read into the memory of frames written before, each row as soon as it is written
+// out: no output may carry pixels of another frame. Frames large enough to take several rows'
+// chunks, differing at every pixel, of the same size and not (the memory taken whole before it
+// is reused), uncompressed TGA (read row by row) and PNG (decoded whole); each output must be
+// byte for byte that of the frame filtered alone.
+TEST_F(FilterSequence, ReusedMemoryKeepsNoPixelsOfOtherFrames) {
+    const std::vector<std::string> curve = {
+        "--server", "Glimmerkit_Brightness/Contrast", "--record", "", "--record", "", "--record",
+        "0 0 20 35"};
+    const struct {
+        int frame;
+        std::int32_t width, height;
+    } frames[] = {{1, 1024, 600}, {2, 1024, 600}, {3, 640, 300}, {4, 1024, 600}, {5, 1100, 700}};
+    for (const char *extension : {"tga", "png"}) {
+        SCOPED_TRACE(extension);
+        fs::remove_all(folder.path());
+        fs::create_directories(folder.path());
+        for (const auto &f : frames) WriteInputs({f.frame}, f.width, f.height, extension);
+        std::vector<std::string> args = {"filter"};
+        args.insert(args.end(), curve.begin(), curve.end());
+        const std::string out = folder.File("out_%04d.tga");
+        args.insert(args.end(), {folder.File(std::string("in_%04d.") + extension), out});
+        const CommandResult run = RunGlimmerhost(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        for (const auto &f : frames) {
+            args.resize(args.size() - 2);
+            const std::string single = folder.File("single.tga");
+            args.insert(args.end(), {In(f.frame, extension), single});
+            ASSERT_EQ(RunGlimmerhost(args).status, 0);
+            EXPECT_EQ(ReadWholeFile(folder.File(NumberedName("out_", f.frame, "tga"))),
+                      ReadWholeFile(single))
+                << "frame " << f.frame;
+        }
+    }
 }
 
 // The noise generator runs on from frame to frame in one process, never reset, as in a render:
