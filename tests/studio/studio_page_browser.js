@@ -562,7 +562,7 @@ async function scrubAndPlay(page) {
   for (const frame of ["1", "2"]) {
     const before = await finished(page);
     await type(page, "#frame", frame);
-    await previewFinished(page, `the preview of frame ${frame} while scrubbing`, new RegExp(`frame ${frame} in`), before);
+    await previewFinished(page, `the preview of frame ${frame} while scrubbing`, new RegExp(`frame ${frame},.* in \\d+ ms`), before);
   }
   const rendered = await finished(page);
   await page.click("#play");
