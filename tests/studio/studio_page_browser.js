@@ -568,6 +568,10 @@ async function scrubAndPlay(page) {
   await page.click("#play");
   await waitFor(page, "Play shows another frame", () => document.getElementById("frame-number").textContent !== "2",
                 10000);
+  await waitFor(page, "the viewer shows the frame Play shows", () => {
+    const number = document.getElementById("frame-number").textContent;
+    return number !== "2" && document.getElementById("view").dataset.frame === number;
+  }, 10000);
   await page.click("#play");
   check(await finished(page) === rendered, "Play renders nothing");
   check(await page.$eval("#play", (b) => b.textContent) === "Play", "a second click stops playing");

@@ -59,12 +59,14 @@ export function stopRender() {
   state.render.abort.abort();
 }
 
-// Shows a finished picture over the whole preview (a reduced one scaled up).
-export function drawPicture(picture) {
+// Shows a finished picture over the whole preview (a reduced one scaled up), and in the viewer;
+// whole says it is a whole picture, which Pin and Before may take (a reduced one is not).
+export function drawPicture(picture, whole = true) {
   const canvas = $("render");
   const context = canvas.getContext("2d");
   context.clearRect(0, 0, canvas.width, canvas.height);
   context.drawImage(picture, 0, 0, canvas.width, canvas.height);
+  pictureChanged(whole);
 }
 
 // Renders the current frame (see renderRequest), at the preview's size divided by
@@ -96,8 +98,7 @@ export async function render(options = {}) {
     if (state.render !== job) return false;  // a newer render has the canvas
     job.done = true;
     $("stop").disabled = true;  // nothing left to stop, though the row fetch may still end
-    drawPicture(picture);
-    pictureChanged(reduce === 1);  // Pin and Before take whole pictures only
+    drawPicture(picture, reduce === 1);
     $("progress").value = $("progress").max;
     if (reduce === 1) keepFrame(body, picture);
     const took = response.headers.get("X-Render-Milliseconds");

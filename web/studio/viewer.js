@@ -46,6 +46,7 @@ export function pictureChanged(finished = false) {
     .getImageData(0, 0, source.width, source.height);
   if (data.width !== view.width || data.height !== view.height) resized(data.width, data.height);
   picture = data;
+  $("view").dataset.frame = $("frame").value;  // the frame it shows, for scripts
   if (finished) keepFinished(data, `frame ${$("frame").value}`);
   refresh();
 }
