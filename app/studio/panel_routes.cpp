@@ -37,11 +37,11 @@ std::vector<PanelAction> ActionsOf(const json &list) {
 
 // What the page shows of the last panel the work opened: its title, controls and picture,
 // whether it was accepted, and the tool's status and messages.
-json PanelReport(const HostContext &host, std::int32_t status) {
+json PanelReport(const HostContext &host, std::int32_t status, bool view = true) {
     const PanelState *panel = host.panels().LastOpened();
     if (panel && !panel->scriptError.empty()) throw StudioError(400, panel->scriptError);
-    json report = panel ? PanelView(host.scene, *panel)
-                        : json{{"title", nullptr}, {"controls", json::array()}};
+    json report = panel && view ? PanelView(host.scene, *panel)
+                                : json{{"title", nullptr}, {"controls", json::array()}};
     report["accepted"] = panel && panel->accepted;
     report["status"] = status;
     report["messages"] = MessagesJson(host);
@@ -72,7 +72,7 @@ std::vector<NamedSetting> TunedSettings(HostSession &session, const ServerRow &i
 // records) and plays the page's edits on it. Accepted, the instance's records come back; with
 // "commit" the tool takes them in the scene, as the host keeps them on OK, and the scene file
 // says what changed by the panel's labels where it can.
-json StudioServer::Panel(const json &body) {
+json StudioServer::Panel(const json &body, bool view) {
     const std::string place = TextField(body, "tool");
     Scene scene;
     StudioTool tool;
@@ -101,7 +101,7 @@ json StudioServer::Panel(const json &body) {
         session.host().panels().script = script;
         const HostSession::PanelOutcome outcome = session.OpenPanel(*interfaceRow, records);
         kept = outcome.records;
-        json shown = PanelReport(session.host(), outcome.status);
+        json shown = PanelReport(session.host(), outcome.status, view);
         PanelState *accepted = session.host().panels().LastOpened();
         if (commit && kept && accepted) {
             changed = TunedSettings(session, *interfaceRow, tool, *accepted);

@@ -54,6 +54,6 @@ json PanelView(const Scene &scene, const PanelState &panel) {
     const Frame body = PanelBody(scene, panel);
     view["width"] = body.width;
     view["height"] = body.height;
-    view["picture"] = "data:image/png;base64," + Base64(PngBytes(body));
+    view["picture"] = "data:image/png;base64," + Base64(PngBytes(body, PngCompression::Quick));
     return view;
 }

@@ -4,7 +4,6 @@
 #include <regex>
 
 #include "app/studio/scene.h"
-#include "standin/io/image_output.h"
 #include "standin/session/filters.h"
 #include "standin/session/pipeline.h"
 
@@ -12,9 +11,28 @@ PreviewRender::PreviewRender(std::int32_t width, std::int32_t height, bool opaqu
     : opaque_(opaque), width_(width), height_(height) {}
 
 void PreviewRender::Release() {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    rows_ = Frame();
-    done_ = 0;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        rows_ = Frame();
+        done_ = 0;
+        ended_ = true;
+    }
+    firstOrEnd_.notify_all();
+}
+
+void PreviewRender::FirstDone(FirstPicture first) {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        first_ = std::move(first);
+    }
+    firstOrEnd_.notify_all();
+}
+
+std::optional<PreviewRender::FirstPicture> PreviewRender::AwaitFirst(
+    std::chrono::milliseconds longest) const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    firstOrEnd_.wait_for(lock, longest, [this] { return first_ || ended_; });
+    return first_;
 }
 
 void PreviewRender::RowsDone(const Frame &frame, std::int32_t rowsDone) {
@@ -61,11 +79,18 @@ std::shared_ptr<PreviewRender> PreviewRenders::Start(const std::string &ticket, 
     auto render = std::make_shared<PreviewRender>(width, height, opaque);
     renders_[ticket] = render;
     order_.push_back(ticket);
+    started_.notify_all();
     return render;
 }
 
 std::shared_ptr<PreviewRender> PreviewRenders::Find(const std::string &ticket) const {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    return Await(ticket, std::chrono::milliseconds(0));
+}
+
+std::shared_ptr<PreviewRender> PreviewRenders::Await(const std::string &ticket,
+                                                     std::chrono::milliseconds longest) const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    started_.wait_for(lock, longest, [&] { return renders_.count(ticket) != 0; });
     const auto found = renders_.find(ticket);
     if (found == renders_.end()) throw StudioError(404, "no render \"" + ticket + "\"");
     return found->second;
@@ -99,8 +124,8 @@ private:
 };
 }  // namespace
 
-std::string RenderPreview(ModuleThread &thread, const SessionOptions &options, MeshCache &meshes,
-                          Scene scene, std::int32_t frame, PreviewRender &render) {
+Frame RenderPreview(ModuleThread &thread, const SessionOptions &options, MeshCache &meshes,
+                    Scene scene, std::int32_t frame, PreviewRender &render, bool rows) {
     if (render.stopped()) throw RenderStopped{};
     PreviewSession preview(options, std::move(scene));
     RenderOptions renderOptions;
@@ -108,9 +133,9 @@ std::string RenderPreview(ModuleThread &thread, const SessionOptions &options, M
     FramePipeline pipeline(preview.session(), renderOptions, SceneFilterSteps(preview.session()),
                            false);
     pipeline.onRow = [&](const Frame &image, int rowsDone) {
-        render.RowsDone(image, rowsDone);
+        if (rows) render.RowsDone(image, rowsDone);
         if (render.stopped()) throw RenderStopped{};
         thread.RunWaitingBriefWork();
     };
-    return PngBytes(pipeline.Run(frame));
+    return pipeline.Run(frame);
 }

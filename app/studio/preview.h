@@ -3,10 +3,13 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,8 +25,20 @@ class PreviewRender {
 public:
     PreviewRender(std::int32_t width, std::int32_t height, bool opaque);
 
-    // Once the render has ended: its rows are not needed any more (the page has the picture).
+    // Once the render has ended: its rows are not needed any more (the page has the picture),
+    // and no first picture will come.
     void Release();
+
+    // A render may make a reduced first picture before the whole one: once made, its PNG and
+    // the milliseconds it took from the request.
+    struct FirstPicture {
+        std::string png;
+        std::int64_t milliseconds = 0;
+    };
+    void FirstDone(FirstPicture first);
+    // Waits, up to the time given, for the first picture: it, or nothing once the render has
+    // ended without one (or when the time is up).
+    std::optional<FirstPicture> AwaitFirst(std::chrono::milliseconds longest) const;
 
     // Callable from any thread; the render ends at its next row.
     void Stop() { stop_ = true; }
@@ -45,8 +60,11 @@ private:
     const bool opaque_;
     const std::int32_t width_, height_;
     mutable std::mutex mutex_;
+    mutable std::condition_variable firstOrEnd_;
     Frame rows_;
     std::int32_t done_ = 0;
+    std::optional<FirstPicture> first_;
+    bool ended_ = false;
 };
 
 // The renders the page knows by ticket: the newest few, finished or not.
@@ -58,20 +76,26 @@ public:
                                          std::int32_t height, bool opaque);
     // StudioError 404 for a ticket it does not know (or no longer keeps).
     std::shared_ptr<PreviewRender> Find(const std::string &ticket) const;
+    // The same, for a render whose request may still be on its way: waits up to the time
+    // given for the ticket to start.
+    std::shared_ptr<PreviewRender> Await(const std::string &ticket,
+                                         std::chrono::milliseconds longest) const;
     void StopAll();
 
 private:
     static constexpr std::size_t Kept = 16;
     mutable std::mutex mutex_;
+    mutable std::condition_variable started_;
     std::map<std::string, std::shared_ptr<PreviewRender>> renders_;
     std::vector<std::string> order_;  // tickets, oldest first
 };
 
 // Renders the scene's frame at the scene's size on the module's thread, its image filters
-// applied, as PNG bytes; opaque unless the scene asks for alpha. It renders on a fresh copy of
+// applied; opaque unless the scene asks for alpha. It renders on a fresh copy of
 // the module loaded with the options, so that the picture equals `glimmerhost render` of the
 // same scene and frame bit for bit, noise and jitter included. Object files come from meshes.
 // Throws RenderStopped when the render is stopped; between rows, the brief work waiting runs
 // on the studio's own session.
-std::string RenderPreview(ModuleThread &thread, const SessionOptions &options, MeshCache &meshes,
-                          Scene scene, std::int32_t frame, PreviewRender &render);
+// rows: whether its rows are shown as they are done (not those of a first picture).
+Frame RenderPreview(ModuleThread &thread, const SessionOptions &options, MeshCache &meshes,
+                    Scene scene, std::int32_t frame, PreviewRender &render, bool rows = true);

@@ -1,5 +1,6 @@
 // The studio's run in glimmerhost-studio: the web server until Ctrl-C or SIGTERM, which keep
 // unsaved edits beside the scene.
+#include <malloc.h>
 #include <pthread.h>
 
 #include <atomic>
@@ -35,6 +36,11 @@ std::string KeepUnsaved(StudioServer &server) {
 }  // namespace
 
 void RunStudio(const SessionOptions &options, const std::string &scene, int port) {
+    // Every preview asks for the same large blocks again (its frame, the render memory, the
+    // geometry): they are kept in the process rather than handed back to the system and
+    // mapped again, page by page, for the next preview.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
     StudioServer server(options, scene, StudioWebFolder());
     const int bound = server.Bind(port);
 

@@ -4,8 +4,10 @@
 // works on a copy of the scene, so that edits, panels and stops are answered while it runs.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,9 +47,11 @@ private:
     void RouteScene();
     void RouteRenders();
     nlohmann::json Outline();
-    nlohmann::json Panel(const nlohmann::json &request);
+    // view: whether the answer shows the panel (its title, controls and picture).
+    nlohmann::json Panel(const nlohmann::json &request, bool view = true);
     nlohmann::json Command(const nlohmann::json &request);
-    std::string Render(const nlohmann::json &request, std::int64_t &took);
+    Frame Render(const nlohmann::json &request, std::chrono::steady_clock::time_point start);
+    std::optional<std::vector<std::string>> PlayedRecords(const nlohmann::json &request);
     std::vector<std::string> ChoicesOf(const nlohmann::json &request) const;
     void RequireSameTool(const std::string &place, const nlohmann::json &request) const;
     bool HostAllowed(const std::string &host, const std::string &origin) const;

@@ -21,6 +21,8 @@ constexpr std::size_t ChunkBytes = std::size_t(1) << 20;
 // codes long runs (a flat row after the filter) with far distances, and files of flat frames
 // grow fourfold; above it, noisy frames take several times longer and come out no smaller.
 constexpr int PngCompressionLevel = 4;
+// Pictures shown at once and not kept: zlib's fastest level.
+constexpr int QuickPngCompressionLevel = 1;
 
 void PutLittle16(unsigned char *bytes, std::int32_t value) {
     bytes[0] = static_cast<unsigned char>(value & 0xFF);
@@ -33,8 +35,10 @@ void PutLittle16(unsigned char *bytes, std::int32_t value) {
 // its place in the file).
 class RowEncoder {
 public:
-    RowEncoder(std::FILE *file, bool png, std::int32_t width, std::int32_t height)
+    RowEncoder(std::FILE *file, bool png, std::int32_t width, std::int32_t height,
+               int pngLevel = PngCompressionLevel)
         : file_(file),
+          pngLevel_(pngLevel),
           isPng_(png),
           png_(png ? spng_ctx_new(SPNG_CTX_ENCODER) : nullptr, spng_ctx_free),
           width_(width),
@@ -85,7 +89,7 @@ private:
                    static_cast<std::size_t>(count);
     }
 
-    // The sub filter, a fast zlib level (PngCompressionLevel), rows encoded as they come.
+    // The sub filter, a fast zlib level (pngLevel_), rows encoded as they come.
     bool BeginPng() {
         if (!png_) return false;
         spng_ihdr header{};
@@ -94,7 +98,7 @@ private:
         header.bit_depth = 8;
         header.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
         return !spng_set_png_file(png_.get(), file_) && !spng_set_ihdr(png_.get(), &header) &&
-               !spng_set_option(png_.get(), SPNG_IMG_COMPRESSION_LEVEL, PngCompressionLevel) &&
+               !spng_set_option(png_.get(), SPNG_IMG_COMPRESSION_LEVEL, pngLevel_) &&
                !spng_set_option(png_.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_SUB) &&
                !spng_set_option(png_.get(), SPNG_IMG_COMPRESSION_STRATEGY, Z_DEFAULT_STRATEGY) &&
                !spng_encode_image(png_.get(), nullptr, 0, SPNG_FMT_PNG,
@@ -112,6 +116,7 @@ private:
     }
 
     std::FILE *file_;
+    int pngLevel_;
     bool isPng_;
     std::unique_ptr<spng_ctx, void (*)(spng_ctx *)> png_;
     std::int32_t width_, height_;
@@ -123,8 +128,9 @@ private:
 namespace {
 // The whole frame into the file at once. Rows once packed are published to packed, if given,
 // all but the last: the caller publishes that once done with the frame.
-bool Encode(const PlanarFrame &frame, std::FILE *file, bool png, RowHandoff *packed = nullptr) {
-    RowEncoder encoder(file, png, frame.width(), frame.height());
+bool Encode(const PlanarFrame &frame, std::FILE *file, bool png, RowHandoff *packed = nullptr,
+            int pngLevel = PngCompressionLevel) {
+    RowEncoder encoder(file, png, frame.width(), frame.height(), pngLevel);
     if (!encoder.Begin()) return false;
     for (std::int32_t first = 0; first < frame.height(); first += encoder.chunkRows()) {
         const std::int32_t count = std::min(encoder.chunkRows(), frame.height() - first);
@@ -234,11 +240,13 @@ void ImageOutput::Abandon() noexcept {
     file_.reset();
 }
 
-std::string PngBytes(const Frame &frame) {
+std::string PngBytes(const Frame &frame, PngCompression compression) {
     char *data = nullptr;
     std::size_t size = 0;
     std::FILE *stream = open_memstream(&data, &size);
-    bool written = stream && Encode(ToPlanes(frame), stream, true);
+    const int level =
+        compression == PngCompression::Quick ? QuickPngCompressionLevel : PngCompressionLevel;
+    bool written = stream && Encode(ToPlanes(frame), stream, true, nullptr, level);
     if (stream) written = std::fclose(stream) == 0 && written;
     std::string bytes = written ? std::string(data, size) : std::string();
     std::free(data);

@@ -59,5 +59,10 @@ bool IsWritableImageName(const std::string &path);
 void WriteImage(const PlanarFrame &frame, const std::string &path, RowHandoff *packed = nullptr);
 void WriteImage(const Frame &frame, const std::string &path);
 
-// The frame as the bytes of a PNG file, as WriteImage writes it. Throws ImageError.
-std::string PngBytes(const Frame &frame);
+// How hard a PNG is compressed: as WriteImage writes files, or quickly, for a picture shown at
+// once and not kept (the same pixels, a larger file).
+enum class PngCompression { File, Quick };
+
+// The frame as the bytes of a PNG file, as WriteImage writes it (or compressed quickly).
+// Throws ImageError.
+std::string PngBytes(const Frame &frame, PngCompression compression = PngCompression::File);

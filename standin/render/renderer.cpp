@@ -5,12 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <string>
 
 #include "standin/base/vector_math.h"
 #include "standin/render/embree_scene.h"
+#include "standin/render/frame_camera.h"
+#include "standin/render/frame_lights.h"
 #include "standin/render/render_objects.h"
 
 namespace {
@@ -79,6 +80,8 @@ struct Renderer::State {
     // shaders run now, and their lights for the innermost point being lit.
     const RayContext *shading = nullptr;
     const LitPoint *lit = nullptr;
+    // The lights placed for the frame's pixels (none outside them).
+    FrameLights lights;
 
     State(const LoadedModule &module, HostContext &h, RenderOptions o)
         : host(h), options(o), objects(module, h, o.meshes) {}
@@ -92,51 +95,16 @@ struct Renderer::State {
 
     // The frame's geometry in the world, in Embree's BVHs.
     void BuildScene() {
-        objects.PlaceInWorld(time);
+        {
+            const HeldMotionScope heldMotion(host.scene, time);
+            objects.PlaceInWorld(time);
+        }
         std::vector<WorldGeometry> geometry;
         for (const RenderObject &object : objects.objects()) {
             geometry.push_back(
                 {&object.worldPoints, &object.shape().mesh.triangles, !object.item->unseenByRays});
         }
         embree.Build(geometry);
-    }
-
-    // The camera's ray through a point of the image (pixel units from the top left).
-    void CameraRay(double px, double py, Vec3 &origin, Vec3 &direction) const {
-        const auto &cameras = host.scene.Items(ItemKindCamera);
-        const SceneSettings &s = host.scene.settings;
-        const double half = s.height / 2.0;
-        Vec3 local{(px - s.width / 2.0) / half, (s.height / 2.0 - py) / half, 3.2};
-        if (cameras.empty()) {
-            origin = {0, 0, 0};
-            direction = Unit(local);
-            return;
-        }
-        const SceneItem *chosen = options.camera ? host.scene.Find(options.camera) : nullptr;
-        const SceneItem &camera = chosen ? *chosen : cameras.front();
-        local[2] = camera.zoom;
-        origin = host.scene.WorldPosition(camera, time);
-        const Vec3 tip = host.scene.PointToWorld(camera, Unit(local), time);
-        direction = Unit(Sub(tip, origin));
-    }
-
-    // A camera farther out than rays reach would see nothing: an error naming where it is.
-    void RequireCameraInReach(std::int32_t frame) const {
-        Vec3 origin, direction;
-        CameraRay(0, 0, origin, direction);
-        if (std::all_of(origin.begin(), origin.end(),
-                        [](double v) { return std::fabs(v) <= RayReach; })) {
-            return;
-        }
-        const auto &cameras = host.scene.Items(ItemKindCamera);
-        const SceneItem *chosen = options.camera ? host.scene.Find(options.camera) : nullptr;
-        const std::string name = chosen ? chosen->name : cameras.front().name;
-        char where[128];
-        std::snprintf(where, sizeof where, "[%g, %g, %g]", origin[0], origin[1], origin[2]);
-        const std::string file = host.scene.path.empty() ? "" : host.scene.path + ": ";
-        throw SceneError(file + "camera \"" + name + "\" is at " + where + " at frame " +
-                         std::to_string(frame) + ", farther from the origin than rays reach (" +
-                         "1e+18 on each axis)");
     }
 
     // The nearest surface on a ray: the camera sees everything, every further ray skips
@@ -327,10 +295,26 @@ struct Renderer::State {
         return result;
     }
 
+    // Places the lights for the frame's pixels, until the returned scope ends: nothing moves
+    // while they are traced.
+    struct PlacedLights {
+        FrameLights &lights;
+        ~PlacedLights() { lights.Clear(); }
+    };
+    PlacedLights PlaceLights() {
+        lights.Place(host.scene, time);
+        return {lights};
+    }
+
     // The light arriving at a point, after ray-traced shadows.
     bool Illuminate(ItemId light, const double position[3], double direction[3], double color[3]) {
-        if (!SceneIlluminate(host.scene, light, time, position, direction, color)) return false;
-        const SceneItem *item = host.scene.Find(light);
+        const LightPlace *placed = lights.Find(light);
+        const LightPlace place = placed ? *placed : LightPlace{};
+        if (placed ? !IlluminateFrom(place, position, direction, color)
+                   : !SceneIlluminate(host.scene, light, time, position, direction, color)) {
+            return false;
+        }
+        const SceneItem *item = placed ? place.item : host.scene.Find(light);
         if (!item || !item->shadows) return true;
         const Vec3 point = ToVec3(position);
         const Vec3 toLight{-direction[0], -direction[1], -direction[2]};
@@ -344,12 +328,11 @@ struct Renderer::State {
         }
         double far = NoFar;
         if (item->lightType != LightType::Distant) {
-            far = std::sqrt(Dot(Sub(host.scene.WorldPosition(*item, time), point),
-                                Sub(host.scene.WorldPosition(*item, time), point))) -
-                  RayEpsilon;
+            const Vec3 from = placed ? place.position : host.scene.WorldPosition(*item, time);
+            far = std::sqrt(Dot(Sub(from, point), Sub(from, point))) - RayEpsilon;
         }
-        ++stats.shadowRays;
-        if (embree.Occluded(ToCastRay(start, toLight), static_cast<float>(far))) {
+        if (lights.Blocked(light, ToCastRay(start, toLight), static_cast<float>(far), embree,
+                           stats.shadowRays)) {
             for (int i = 0; i < 3; ++i) color[i] = 0.0;
             return false;
         }
@@ -399,9 +382,14 @@ Frame Renderer::RenderFrame(std::int32_t frameNumber) {
     s.objects.Animate(frameNumber);
     s.objects.NewTime(frameNumber, s.time);
     s.BuildScene();
-    s.RequireCameraInReach(frameNumber);
+    const FrameCamera camera(s.host.scene, s.options.camera, s.time);
+    camera.RequireInReach(frameNumber);
 
-    // Every pixel: N x N camera rays, their colours and coverage averaged.
+    // Every pixel: N x N camera rays, their colours and coverage averaged. Nothing moves
+    // while they are traced, so every item's motion, the lights and the camera are worked out
+    // once for them all.
+    const HeldMotionScope heldMotion(s.host.scene, s.time);
+    const State::PlacedLights placedLights = s.PlaceLights();
     Frame frame(settings.width, settings.height);
     const int n = s.options.antialias;
     bool translucent = false;
@@ -414,7 +402,7 @@ Frame Renderer::RenderFrame(std::int32_t frameNumber) {
             for (int j = 0; j < n; ++j) {
                 for (int i = 0; i < n; ++i) {
                     Vec3 origin, direction;
-                    s.CameraRay(x + (i + 0.5) / n, y + (j + 0.5) / n, origin, direction);
+                    camera.Ray(x + (i + 0.5) / n, y + (j + 0.5) / n, origin, direction);
                     ++s.stats.cameraRays;
                     const TraceResult seen = s.Trace(RayContext{}, origin, direction);
                     sum = Add(sum, seen.color);

@@ -2,7 +2,10 @@
 // between keys, and the transforms from an item's own frame into the world.
 #include "standin/scene/scene.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -14,21 +17,49 @@ ItemId MakeId(std::int32_t kind, std::size_t index) {
 const char *KindName(std::int32_t kind) {
     return kind == ItemKindObject ? "object" : kind == ItemKindLight ? "light" : "camera";
 }
+
+// The sines and cosines of a rotation's three angles. A render turns every ray by the same few
+// rotations (the camera's, the lights', the objects'), so the last few are kept per thread,
+// found by the angles' exact bits: a kept turn gives the very values worked out again would.
+struct Turn {
+    std::array<std::uint64_t, 3> bits{};  // the angles' bits
+    double sinH = 0, cosH = 1, sinP = 0, cosP = 1, sinB = 0, cosB = 1;
+    bool set = false;
+};
+
+Turn MakeTurn(const Vec3 &degrees, const std::array<std::uint64_t, 3> &bits) {
+    const double h = degrees[0] * Pi / 180.0, p = degrees[1] * Pi / 180.0,
+                 b = degrees[2] * Pi / 180.0;
+    return {bits,        std::sin(h), std::cos(h), std::sin(p),
+            std::cos(p), std::sin(b), std::cos(b), true};
+}
+
+const Turn &TurnOf(const Vec3 &degrees) {
+    constexpr std::size_t Kept = 16;
+    thread_local std::array<Turn, Kept> kept;
+    std::array<std::uint64_t, 3> bits;
+    std::memcpy(bits.data(), degrees.data(), sizeof bits);
+    const std::uint64_t mixed = (bits[0] * 0x9E3779B97F4A7C15ull) ^
+                                (bits[1] * 0xC2B2AE3D27D4EB4Full) ^
+                                (bits[2] * 0x165667B19E3779F9ull);
+    Turn &slot = kept[(mixed >> 59) & (Kept - 1)];
+    if (!slot.set || slot.bits != bits) slot = MakeTurn(degrees, bits);
+    return slot;
+}
 }  // namespace
 
 Vec3 RotateHpb(const Vec3 &v, const Vec3 &degrees) {
-    const double h = degrees[0] * Pi / 180.0, p = degrees[1] * Pi / 180.0,
-                 b = degrees[2] * Pi / 180.0;
+    const Turn &t = TurnOf(degrees);
     // Bank about Z.
-    const double x1 = v[0] * std::cos(b) - v[1] * std::sin(b);
-    const double y1 = v[0] * std::sin(b) + v[1] * std::cos(b);
+    const double x1 = v[0] * t.cosB - v[1] * t.sinB;
+    const double y1 = v[0] * t.sinB + v[1] * t.cosB;
     const double z1 = v[2];
     // Pitch about X: positive pitch turns +Z down.
-    const double y2 = y1 * std::cos(p) - z1 * std::sin(p);
-    const double z2 = y1 * std::sin(p) + z1 * std::cos(p);
+    const double y2 = y1 * t.cosP - z1 * t.sinP;
+    const double z2 = y1 * t.sinP + z1 * t.cosP;
     // Heading about Y: positive heading turns +Z towards +X.
-    const double x3 = x1 * std::cos(h) + z2 * std::sin(h);
-    const double z3 = -x1 * std::sin(h) + z2 * std::cos(h);
+    const double x3 = x1 * t.cosH + z2 * t.sinH;
+    const double z3 = -x1 * t.sinH + z2 * t.cosH;
     return {x3, y2, z3};
 }
 
@@ -77,28 +108,6 @@ void Scene::ResolveParents() {
     }
 }
 
-const std::vector<SceneItem> &Scene::Items(std::int32_t kind) const {
-    static const std::vector<SceneItem> none;
-    switch (kind) {
-        case ItemKindObject: return objects_;
-        case ItemKindLight: return lights_;
-        case ItemKindCamera: return cameras_;
-        default: return none;
-    }
-}
-
-const SceneItem *Scene::Find(ItemId id) const {
-    const std::int32_t kind = static_cast<std::int32_t>(id >> 24) - 1;
-    const std::size_t index = (id & 0xFFFFFF) - 1;
-    const std::vector<SceneItem> &list = Items(kind);
-    if ((id & 0xFFFFFF) == 0 || index >= list.size()) return nullptr;
-    return &list[index];
-}
-
-SceneItem *Scene::Find(ItemId id) {
-    return const_cast<SceneItem *>(static_cast<const Scene *>(this)->Find(id));
-}
-
 const SceneItem *Scene::FindByName(std::int32_t kind, const std::string &name) const {
     for (const SceneItem &item : Items(kind)) {
         if (item.name == name) return &item;
@@ -109,6 +118,29 @@ const SceneItem *Scene::FindByName(std::int32_t kind, const std::string &name) c
 double Scene::FrameAt(double time) const { return time * settings.framesPerSecond; }
 
 MotionKey Scene::OwnMotion(const SceneItem &item, double time) const {
+    if (held_.held && time == held_.time) {
+        const std::int32_t kind = static_cast<std::int32_t>(item.id >> 24) - 1;
+        const std::size_t index = (item.id & 0xFFFFFF) - 1;
+        if (kind >= 0 && kind < 3 && index < held_.byKind[kind].size() &&
+            &Items(kind)[index] == &item) {
+            return held_.byKind[kind][index];
+        }
+    }
+    return KeyedMotion(item, time);
+}
+
+void Scene::HoldMotion(double time) {
+    HeldMotion held;
+    for (std::int32_t kind : {ItemKindObject, ItemKindLight, ItemKindCamera}) {
+        for (const SceneItem &item : Items(kind))
+            held.byKind[kind].push_back(KeyedMotion(item, time));
+    }
+    held.time = time;
+    held.held = true;
+    held_ = std::move(held);
+}
+
+MotionKey Scene::KeyedMotion(const SceneItem &item, double time) const {
     const auto overridden = motionOverrides.find(item.id);
     if (overridden != motionOverrides.end()) return overridden->second;
     if (item.keys.empty()) return MotionKey();

@@ -118,9 +118,23 @@ public:
     // Resolves parent names into ids; throws SceneError for an unknown parent or a cycle.
     void ResolveParents();
 
-    const std::vector<SceneItem> &Items(std::int32_t kind) const;
-    const SceneItem *Find(ItemId id) const;
-    SceneItem *Find(ItemId id);
+    const std::vector<SceneItem> &Items(std::int32_t kind) const {
+        switch (kind) {
+            case ItemKindObject: return objects_;
+            case ItemKindLight: return lights_;
+            case ItemKindCamera: return cameras_;
+            default: return none_;
+        }
+    }
+    const SceneItem *Find(ItemId id) const {
+        const std::vector<SceneItem> &list = Items(static_cast<std::int32_t>(id >> 24) - 1);
+        const std::size_t index = (id & 0xFFFFFF) - 1;
+        if ((id & 0xFFFFFF) == 0 || index >= list.size()) return nullptr;
+        return &list[index];
+    }
+    SceneItem *Find(ItemId id) {
+        return const_cast<SceneItem *>(static_cast<const Scene *>(this)->Find(id));
+    }
     // The first item of the kind with that name, or null.
     const SceneItem *FindByName(std::int32_t kind, const std::string &name) const;
 
@@ -132,6 +146,11 @@ public:
 
     // The item's own keyed values at a time (linear between keys), or its override.
     MotionKey OwnMotion(const SceneItem &item, double time) const;
+    // Works out every item's own motion at a time once, for work that asks for it again and
+    // again while neither keys nor overrides change (a frame's pixels); OwnMotion at that time
+    // then reads it. Released when the work ends; a copy of the scene holds nothing.
+    void HoldMotion(double time);
+    void ReleaseMotion() { held_ = {}; }
     // The position in the world after the parents' motion.
     Vec3 WorldPosition(const SceneItem &item, double time) const;
     // The direction in which the item's +Z axis points in the world.
@@ -149,7 +168,34 @@ private:
     // A direction of the item's own frame, turned by it and every parent.
     Vec3 RotateToWorld(const SceneItem &item, const Vec3 &local, double time) const;
 
+    // Items' own motion at one time, by kind and place (see HoldMotion); empty when not held.
+    struct HeldMotion {
+        bool held = false;
+        double time = 0.0;
+        std::array<std::vector<MotionKey>, 3> byKind;
+        HeldMotion() = default;
+        HeldMotion(const HeldMotion &) {}  // a copy holds nothing
+        HeldMotion &operator=(const HeldMotion &) { return *this = HeldMotion(); }
+        HeldMotion(HeldMotion &&) = default;
+        HeldMotion &operator=(HeldMotion &&) = default;
+    };
+    MotionKey KeyedMotion(const SceneItem &item, double time) const;
+
+    static inline const std::vector<SceneItem> none_;
     std::vector<SceneItem> objects_, lights_, cameras_;
+    HeldMotion held_;
+};
+
+// Holds a scene's motion at a time for the life of a scope (see Scene::HoldMotion).
+class HeldMotionScope {
+public:
+    HeldMotionScope(Scene &scene, double time) : scene_(scene) { scene_.HoldMotion(time); }
+    ~HeldMotionScope() { scene_.ReleaseMotion(); }
+    HeldMotionScope(const HeldMotionScope &) = delete;
+    HeldMotionScope &operator=(const HeldMotionScope &) = delete;
+
+private:
+    Scene &scene_;
 };
 
 // Rotates v by heading, pitch and bank (degrees): bank about Z, then pitch about X, then

@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "cli/cli_test.h"
+#include "standin/io/image_input.h"
 #include "standin/scene/scene.h"
 #include "support/temp_folder.h"
 
@@ -519,6 +520,26 @@ TEST_F(StudioApi, PreviewsOfWorkingRecordsLeaveTheSceneAsItIs) {
     EXPECT_EQ(Render(), tuned);
 }
 
+// A render with the panel's edits shows the records the panel makes of them, so that the page
+// need not wait for the panel's answer; an edit the panel refuses is refused.
+TEST_F(StudioApi, PreviewsOfEditsShowTheRecordsThePanelMakesOfThem) {
+    const int id = Tool(Get("/api/scene"), FresnelPlace)["id"];
+    const json edits = {{{"set", "Normalized value (%):"}, {"value", "80"}}};
+    const auto [status, panel] =
+        Post("/api/panel", {{"tool", FresnelPlace}, {"actions", edits}, {"accept", true}});
+    ASSERT_EQ(status, 200) << panel;
+    const std::string made =
+        Render(0, {{"tool", FresnelPlace}, {"id", id}, {"records", panel["records"]}});
+    EXPECT_EQ(Render(0, {{"tool", FresnelPlace}, {"id", id}, {"actions", edits}}), made);
+    EXPECT_NE(Render(), made);
+    const auto [refused, why] =
+        Post("/api/render", {{"ticket", "refused"},
+                             {"tool", FresnelPlace},
+                             {"id", id},
+                             {"actions", {{{"set", "No such label:"}, {"value", "1"}}}}});
+    EXPECT_EQ(refused, 400) << why;
+}
+
 // The panel comes with its size, the host's picture of it and the box of each field: a field
 // begins after its label, 6 pixels a character.
 TEST_F(StudioApi, ThePanelComesAsTheHostDrawsIt) {
@@ -896,14 +917,20 @@ protected:
         EXPECT_TRUE(res && res->status == 200) << (res ? res->body : "no answer");
         return res ? res->body : std::string();
     }
-    // The picture render writes of the scene's frame at width x height.
-    std::string Rendered(const std::string &scene, int frame, int width, int height) {
+    // The picture render writes of the scene's frame at width x height, as RGBA rows.
+    std::vector<std::uint8_t> Rendered(const std::string &scene, int frame, int width, int height) {
         const std::string out = folder_.File("rendered.png");
         const CommandResult result =
             RunGlimmerhost({"render", scene, "-o", out, "--frame", std::to_string(frame), "--size",
                             std::to_string(width) + "x" + std::to_string(height), "--quiet"});
         EXPECT_EQ(result.status, 0) << result.err;
-        return Slurp(out);
+        return ReadImage(out).pixels;
+    }
+    // A PNG's pixels, as RGBA rows: a preview is the same picture, whatever its file's bytes.
+    std::vector<std::uint8_t> Pixels(const std::string &png) {
+        const std::string file = folder_.File("preview.png");
+        std::ofstream(file, std::ios::binary) << png;
+        return ReadImage(file).pixels;
     }
     static std::vector<std::string> ExampleScenes() {
         const std::filesystem::path examples =
@@ -923,14 +950,15 @@ TEST_F(StudioOnExamples, PreviewsEqualRenderAtEitherSizeInEitherOrder) {
     for (const std::string &scene : ExampleScenes()) {
         SCOPED_TRACE(scene);
         const int frame = Scene::Load(scene).settings.firstFrame;
-        std::string expected[2];
+        std::vector<std::uint8_t> expected[2];
         for (int i = 0; i < 2; ++i) {
             expected[i] = Rendered(scene, frame, sizes[i].first, sizes[i].second);
         }
         for (const int first : {0, 1}) {
             Start(scene);
             for (const int each : {first, 1 - first}) {
-                const std::string preview = Preview(frame, sizes[each].first, sizes[each].second);
+                const std::vector<std::uint8_t> preview =
+                    Pixels(Preview(frame, sizes[each].first, sizes[each].second));
                 EXPECT_TRUE(preview == expected[each])
                     << sizes[each].first << " wide, after " << sizes[first].first;
             }
@@ -939,14 +967,48 @@ TEST_F(StudioOnExamples, PreviewsEqualRenderAtEitherSizeInEitherOrder) {
     }
 }
 
+// A render may make a reduced first picture before the whole one, which the page fetches by the
+// render's ticket; each is render's picture at its size. A render without one has none.
+TEST_F(StudioOnExamples, AFirstPictureComesBeforeTheWholeOneAndEachIsRendersPicture) {
+    const std::string scene = ExampleScenes()[0];
+    const int frame = Scene::Load(scene).settings.firstFrame;
+    const std::vector<std::uint8_t> small = Rendered(scene, frame, 48, 27);
+    const std::vector<std::uint8_t> whole = Rendered(scene, frame, 96, 54);
+    Start(scene);
+    const json request = {{"ticket", "both"},
+                          {"frame", frame},
+                          {"width", 96},
+                          {"height", 54},
+                          {"first", {{"width", 48}, {"height", 27}}}};
+    const auto rendered = client_->Post("/api/render", Token(), request.dump(), "application/json");
+    ASSERT_TRUE(rendered && rendered->status == 200);
+    EXPECT_TRUE(Pixels(rendered->body) == whole);
+    const auto first = client_->Get("/api/render/first?ticket=both", Token());
+    ASSERT_TRUE(first && first->status == 200);
+    EXPECT_TRUE(Pixels(first->body) == small);
+
+    Preview(frame, 16, 9);
+    const auto none =
+        client_->Get(("/api/render/first?ticket=t" + std::to_string(tickets_)).c_str(), Token());
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->status, 204);
+    const json badFirst = {{"ticket", "bad"}, {"first", {{"width", 0}, {"height", 9}}}};
+    const auto refused = client_->Post("/api/render", Token(), badFirst.dump(), "application/json");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 400);
+    Stop();
+}
+
 // The same state previewed again, and a later frame, are render's pictures of that frame: the
 // showcase's video noise and jittered reflections do not run on from preview to preview.
 TEST_F(StudioOnExamples, RepeatedPreviewsOfAFrameAreRendersPicture) {
     const std::string scene = ExampleScenes()[0];
     const int last = Scene::Load(scene).settings.lastFrame;
-    const std::string expected = Rendered(scene, last, 64, 48);
+    const std::vector<std::uint8_t> expected = Rendered(scene, last, 64, 48);
     Start(scene);
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(Preview(last, 64, 48) == expected) << "preview " << i;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(Pixels(Preview(last, 64, 48)) == expected) << "preview " << i;
+    }
     Stop();
 }
 
@@ -954,10 +1016,10 @@ TEST_F(StudioOnExamples, RepeatedPreviewsOfAFrameAreRendersPicture) {
 // with the first size's render memory.
 TEST_F(StudioOnExamples, APencilPreviewAfterAnotherSizeIsRendersPicture) {
     const std::string scene = TestData("../../examples/tools/pencil.json");
-    const std::string expected = Rendered(scene, 0, 160, 120);
+    const std::vector<std::uint8_t> expected = Rendered(scene, 0, 160, 120);
     Start(scene);
     Preview(0, 80, 60);
-    EXPECT_TRUE(Preview(0, 160, 120) == expected);
+    EXPECT_TRUE(Pixels(Preview(0, 160, 120)) == expected);
     Stop();
 }
 

@@ -1,9 +1,10 @@
 // Previews that follow the hand, and playback. While a slider is dragged, a number scrubbed or
-// the frame slider moved, the newest value is rendered first at reduced size, then whole. One
-// render is under way at a time and one value waits: a value that comes while the whole picture
-// renders stops it (it is no longer wanted), while a reduced one, quick, is let finish so that
-// the preview moves with the hand. The whole pictures of the current state are kept by frame,
-// and Play loops through them without rendering again.
+// the frame slider moved, the newest value is rendered first at reduced size, then whole, in
+// one render (the server starts the whole picture as soon as the first is made). One render is
+// under way at a time and one value waits: a value that comes while the whole picture renders
+// stops it (it is no longer wanted), while the reduced one, quick, is let finish so that the
+// preview moves with the hand. The whole pictures of the current state are kept by frame, and
+// Play loops through them without rendering again.
 import {$} from "./dom.js";
 import {drawPicture, previewSize, render, renderRequest, stopRender} from "./preview.js";
 import {state} from "./state.js";
@@ -19,10 +20,12 @@ export function reduction(width) {
 const follow = {busy: false, wanted: null, whole: false};
 
 // A change the preview follows; prepare (when given) makes the render's request ready (the
-// panel's records, say) and resolves to false when there is nothing to render.
-export function followChange(prepare = null) {
+// panel's records, say) and resolves to false when there is nothing to render. With edits,
+// the render goes with the open panel's edits at once, and prepare runs beside it (the panel
+// shows what they make).
+export function followChange(prepare = null, edits = false) {
   stopPlaying();
-  follow.wanted = {prepare, changedAt: performance.now()};
+  follow.wanted = {prepare, edits, changedAt: performance.now()};
   if (!follow.busy) run();
   else if (follow.whole) stopRender();
 }
@@ -31,12 +34,15 @@ async function run() {
   follow.busy = true;
   try {
     while (follow.wanted) {
-      const {prepare, changedAt} = follow.wanted;
+      const {prepare, edits, changedAt} = follow.wanted;
       follow.wanted = null;
-      if (prepare && !(await prepare())) continue;
-      if (!(await render({reduce: reduction(previewSize().width), changedAt})) || follow.wanted) continue;
-      follow.whole = true;
-      await render({changedAt});
+      if (!edits && prepare && !(await prepare())) continue;
+      const rendered = render({first: reduction(previewSize().width), edits, changedAt, onFirst: () => {
+        follow.whole = true;
+        if (follow.wanted) stopRender();
+      }});
+      if (edits && prepare) prepare();  // after the render's request, which it would delay
+      await rendered;
       follow.whole = false;
     }
   } finally {

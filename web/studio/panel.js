@@ -70,7 +70,7 @@ function edit(name, value, field, why) {
   state.panel.edits.push({set: name, value: String(value)});
   field.classList.add("edited");
   // A tool's change renders the preview; a command's shows its readouts, whatever renders.
-  if (state.panel.tool) followChange(panelWithEdits);
+  if (state.panel.tool) followChange(panelWithEdits, true);
   else panelWithEdits();
 }
 

@@ -41,13 +41,21 @@ function newTicket() {
 }
 
 // The request body of a render of the current frame at a size: the scene, or with the open
-// panel's working records.
-export function renderRequest(width, height) {
+// panel's working records; with edits, the records its edits make, which the server works out
+// as the panel's own request does (so that the render need not wait for the panel's answer).
+export function renderRequest(width, height, edits = false) {
   const body = {ticket: newTicket(), frame: Number($("frame").value), width, height};
   const panel = state.panel;
   if (panel && panel.tool) {
     Object.assign(body, {tool: panel.tool, id: panel.id});
-    if (panel.live) body.records = panel.live;
+    if (edits && panel.edits.length) {
+      body.actions = panel.edits;
+      if (panel.records) body.records = panel.records;
+      const path = $("choose").value.trim();
+      if (path) body.choose = [path];
+    } else if (panel.live) {
+      body.records = panel.live;
+    }
   }
   return body;
 }
@@ -69,47 +77,45 @@ export function drawPicture(picture, whole = true) {
   pictureChanged(whole);
 }
 
-// Renders the current frame (see renderRequest), at the preview's size divided by
-// options.reduce (1: whole; its rows drawn as they come). A newer render stops the one under
-// way. options.changedAt: when the change it shows was made, for the timings. Resolves to
-// whether its picture was drawn.
+// Renders the current frame (see renderRequest) at the preview's size, its rows drawn as they
+// come. A newer render stops the one under way. options.edits: with the open panel's edits
+// (see renderRequest). options.first: a reduction for a first picture
+// that the same render makes before the whole one, shown as soon as it is made;
+// options.onFirst is called once it is shown. options.changedAt: when the change it shows was
+// made, for the timings. Resolves to whether its picture was drawn.
 export async function render(options = {}) {
   stopRender();
-  const reduce = options.reduce || 1;
   const job = {ticket: null, changedAt: options.changedAt ?? null, abort: new AbortController()};
   state.render = job;
-  const whole = previewSize();
-  const width = Math.max(1, Math.round(whole.width / reduce));
-  const height = Math.max(1, Math.round(whole.height / reduce));
-  const body = renderRequest(width, height);
+  const {width, height} = previewSize();
+  const body = renderRequest(width, height, options.edits);
   job.ticket = body.ticket;
+  const asked = options.first ? {...body, first: reducedSize(width, height, options.first)} : body;
   const canvas = $("render");
-  if (canvas.width !== whole.width || canvas.height !== whole.height) {
-    canvas.width = whole.width;
-    canvas.height = whole.height;
+  if (canvas.width !== width || canvas.height !== height) {
+    canvas.width = width;
+    canvas.height = height;
   }
   $("stop").disabled = false;
   $("render-status").textContent = "rendering…";
-  const rows = reduce === 1 ? drawRowsAsTheyCome(job, width) : null;
+  if (options.first) showFirstPicture(job, asked.first, options.onFirst);
+  const rows = drawRowsAsTheyCome(job, width);
   try {
-    const response = await request("/api/render", body, job.abort.signal);
+    const response = await request("/api/render", asked, job.abort.signal);
     if (!response.ok) throw Object.assign(new Error((await response.json()).error), {status: response.status});
     const picture = await createImageBitmap(await response.blob());
     if (state.render !== job) return false;  // a newer render has the canvas
     job.done = true;
     $("stop").disabled = true;  // nothing left to stop, though the row fetch may still end
-    drawPicture(picture, reduce === 1);
+    drawPicture(picture);
     $("progress").value = $("progress").max;
-    if (reduce === 1) keepFrame(body, picture);
+    keepFrame(body, picture);
     const took = response.headers.get("X-Render-Milliseconds");
     const ms = job.changedAt === null ? null : Math.round(performance.now() - job.changedAt);
-    if (ms !== null) state.timings.push({width: whole.width, first: reduce !== 1, ms, server: Number(took)});
-    // The whole picture's words are what scripts wait for; the reduced one's differ.
-    $("render-status").textContent = reduce === 1
-      ? `frame ${body.frame}, ${width} × ${height}, in ${took} ms` +
-        (ms === null ? "" : ` (${ms} ms after the change)`)
-      : `first picture, ${width} × ${height}: ${took} ms render` +
-        (ms === null ? "" : `, ${ms} ms from the change`) + "; the whole one follows";
+    if (ms !== null) state.timings.push({width, first: false, ms, server: Number(took)});
+    // These words are what scripts wait for; the first picture's differ.
+    $("render-status").textContent = `frame ${body.frame}, ${width} × ${height}, in ${took} ms` +
+      (ms === null ? "" : ` (${ms} ms after the change)`);
     return true;
   } catch (error) {
     if (state.render !== job) return false;
@@ -122,13 +128,36 @@ export async function render(options = {}) {
     if (state.render === job) {
       state.render = null;
       $("stop").disabled = true;
-      // How many whole previews have ended with nothing newer under way: a script that waits
-      // for the preview of its change waits for this to pass the count it saw before.
+      // How many previews have ended with nothing newer under way: a script that waits for the
+      // preview of its change waits for this to pass the count it saw before.
       const said = $("render-status");
-      if (reduce === 1) said.dataset.finished = Number(said.dataset.finished || 0) + 1;
-      else said.dataset.firstPictures = Number(said.dataset.firstPictures || 0) + 1;
+      said.dataset.finished = Number(said.dataset.finished || 0) + 1;
     }
   }
+}
+
+function reducedSize(width, height, reduce) {
+  return {width: Math.max(1, Math.round(width / reduce)), height: Math.max(1, Math.round(height / reduce))};
+}
+
+// A render's first picture, drawn over the whole preview once the server has made it, unless
+// the whole picture or its rows are there first.
+async function showFirstPicture(job, size, onFirst) {
+  try {
+    const response = await request(`/api/render/first?ticket=${job.ticket}`, undefined, job.abort.signal);
+    if (response.status !== 200) return;
+    const picture = await createImageBitmap(await response.blob());
+    if (job.done || job.rowsShown || state.render !== job) return;
+    drawPicture(picture, false);
+    const took = response.headers.get("X-Render-Milliseconds");
+    const ms = job.changedAt === null ? null : Math.round(performance.now() - job.changedAt);
+    if (ms !== null) state.timings.push({width: $("render").width, first: true, ms, server: Number(took)});
+    $("render-status").textContent = `first picture, ${size.width} × ${size.height}: ${took} ms render` +
+      (ms === null ? "" : `, ${ms} ms from the change`) + "; the whole one follows";
+    const said = $("render-status");
+    said.dataset.firstPictures = Number(said.dataset.firstPictures || 0) + 1;
+    if (onFirst) onFirst();
+  } catch (error) { /* the render's own answer reports what went wrong */ }
 }
 
 // The render's finished rows, fetched and drawn while it runs.
@@ -148,6 +177,7 @@ async function drawRowsAsTheyCome(job, width) {
       $("progress").value = done;
       if (done <= from) continue;
       context.putImageData(new ImageData(bytes, width, done - from), 0, from);
+      job.rowsShown = true;
       from = done;
       pictureChanged();
     } catch (error) { return; }

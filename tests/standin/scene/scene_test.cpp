@@ -23,6 +23,30 @@ TEST(SceneMotion, AKeysFrameGivesExactlyTheKeysValue) {
     EXPECT_DOUBLE_EQ(scene.OwnMotion(ball, 10.5 / 25.0).position[1], 1.0);
 }
 
+// Motion held at a time (a frame's pixels) is the keys' motion at that time; other times, a copy
+// of the scene and the scene once released work it out afresh, overrides included.
+TEST(SceneMotion, HeldMotionIsTheKeysAtThatTimeOnly) {
+    Scene scene = Scene::FromJson(R"({"scene": {"fps": 25},
+        "objects": [{"name": "Ball", "keys": [{"frame": 7, "position": [0, 2, 0]},
+                                              {"frame": 14, "position": [3, 0, 0]}]}]})");
+    const SceneItem &ball = scene.Items(ItemKindObject)[0];
+    const double halfway = 10.5 / 25.0;
+    MotionKey moved;
+    moved.position = {9, 9, 9};
+    {
+        const HeldMotionScope held(scene, halfway);
+        const Vec3 between = scene.OwnMotion(ball, halfway).position;
+        EXPECT_DOUBLE_EQ(between[0], 1.5);
+        EXPECT_DOUBLE_EQ(between[1], 1.0);
+        EXPECT_EQ(scene.OwnMotion(ball, 14 / 25.0).position, (Vec3{3, 0, 0}));
+        Scene copy = scene;
+        copy.motionOverrides[ball.id] = moved;
+        EXPECT_EQ(copy.OwnMotion(copy.Items(ItemKindObject)[0], halfway).position, moved.position);
+    }
+    scene.motionOverrides[ball.id] = moved;
+    EXPECT_EQ(scene.OwnMotion(ball, halfway).position, moved.position);
+}
+
 // A parent chain of any length works (each item 1 unit along X from its parent); only a chain
 // that comes back to itself is refused.
 TEST(SceneParents, ChainsOfAnyDepthWithoutACycle) {
