@@ -24,8 +24,12 @@ std::string NewToken() {
 
 void Answer(httplib::Response &res, int status, const json &body) {
     res.status = status;
-    // Text that is not UTF-8 (a query's bytes, say) is shown with replacement characters.
-    res.set_content(body.dump(-1, ' ', true, json::error_handler_t::replace), "application/json");
+    // Text that is not UTF-8 (a query's bytes, say) is shown with replacement characters. The
+    // type names its charset, which also keeps httplib from compressing the answer: it would
+    // use Brotli at its slowest level for a browser (12 ms of a processor for a panel's
+    // answer), which a page on the same machine gains nothing from.
+    res.set_content(body.dump(-1, ' ', true, json::error_handler_t::replace),
+                    "application/json; charset=utf-8");
 }
 
 void Refuse(httplib::Response &res, int status, const std::string &why) {
