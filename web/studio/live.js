@@ -19,10 +19,9 @@ export function reduction(width) {
 
 const follow = {busy: false, wanted: null, whole: false};
 
-// A change the preview follows; prepare (when given) makes the render's request ready (the
-// panel's records, say) and resolves to false when there is nothing to render. With edits,
-// the render goes with the open panel's edits at once, and prepare runs beside it (the panel
-// shows what they make).
+// A change the preview follows; prepare (when given) makes the render's request ready and
+// resolves to false when there is nothing to render. With edits (a panel's), the render goes
+// at once, with the edits, and prepare runs beside it (the panel shows what they make).
 export function followChange(prepare = null, edits = false) {
   stopPlaying();
   follow.wanted = {prepare, edits, changedAt: performance.now()};
@@ -37,7 +36,7 @@ async function run() {
       const {prepare, edits, changedAt} = follow.wanted;
       follow.wanted = null;
       if (!edits && prepare && !(await prepare())) continue;
-      const rendered = render({first: reduction(previewSize().width), edits, changedAt, onFirst: () => {
+      const rendered = render({first: reduction(previewSize().width), changedAt, onFirst: () => {
         follow.whole = true;
         if (follow.wanted) stopRender();
       }});

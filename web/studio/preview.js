@@ -42,13 +42,13 @@ function newTicket() {
 
 // The request body of a render of the current frame at a size: the scene, or with the open
 // panel's working records; with edits, the records its edits make, which the server works out
-// as the panel's own request does (so that the render need not wait for the panel's answer).
-export function renderRequest(width, height, edits = false) {
+// as the panel's own request does (so that a render need not wait for the panel's answer).
+export function renderRequest(width, height) {
   const body = {ticket: newTicket(), frame: Number($("frame").value), width, height};
   const panel = state.panel;
   if (panel && panel.tool) {
     Object.assign(body, {tool: panel.tool, id: panel.id});
-    if (edits && panel.edits.length) {
+    if (panel.edits.length) {
       body.actions = panel.edits;
       if (panel.records) body.records = panel.records;
       const path = $("choose").value.trim();
@@ -78,8 +78,7 @@ export function drawPicture(picture, whole = true) {
 }
 
 // Renders the current frame (see renderRequest) at the preview's size, its rows drawn as they
-// come. A newer render stops the one under way. options.edits: with the open panel's edits
-// (see renderRequest). options.first: a reduction for a first picture
+// come. A newer render stops the one under way. options.first: a reduction for a first picture
 // that the same render makes before the whole one, shown as soon as it is made;
 // options.onFirst is called once it is shown. options.changedAt: when the change it shows was
 // made, for the timings. Resolves to whether its picture was drawn.
@@ -88,7 +87,7 @@ export async function render(options = {}) {
   const job = {ticket: null, changedAt: options.changedAt ?? null, abort: new AbortController()};
   state.render = job;
   const {width, height} = previewSize();
-  const body = renderRequest(width, height, options.edits);
+  const body = renderRequest(width, height);
   job.ticket = body.ticket;
   const asked = options.first ? {...body, first: reducedSize(width, height, options.first)} : body;
   const canvas = $("render");
