@@ -1,5 +1,5 @@
-// The page's previews: each render under the page's ticket, its rows as they are done, and its
-// stop.
+// The page's previews: each render under the page's ticket, its first picture and rows as they
+// are done, and its stop.
 #include <chrono>
 #include <optional>
 
