@@ -95,10 +95,7 @@ struct Renderer::State {
 
     // The frame's geometry in the world, in Embree's BVHs.
     void BuildScene() {
-        {
-            const HeldMotionScope heldMotion(host.scene, time);
-            objects.PlaceInWorld(time);
-        }
+        objects.PlaceInWorld(time);
         std::vector<WorldGeometry> geometry;
         for (const RenderObject &object : objects.objects()) {
             geometry.push_back(
@@ -309,12 +306,11 @@ struct Renderer::State {
     // The light arriving at a point, after ray-traced shadows.
     bool Illuminate(ItemId light, const double position[3], double direction[3], double color[3]) {
         const LightPlace *placed = lights.Find(light);
-        const LightPlace place = placed ? *placed : LightPlace{};
-        if (placed ? !IlluminateFrom(place, position, direction, color)
+        if (placed ? !IlluminateFrom(*placed, position, direction, color)
                    : !SceneIlluminate(host.scene, light, time, position, direction, color)) {
             return false;
         }
-        const SceneItem *item = placed ? place.item : host.scene.Find(light);
+        const SceneItem *item = placed ? placed->item : host.scene.Find(light);
         if (!item || !item->shadows) return true;
         const Vec3 point = ToVec3(position);
         const Vec3 toLight{-direction[0], -direction[1], -direction[2]};
@@ -328,7 +324,7 @@ struct Renderer::State {
         }
         double far = NoFar;
         if (item->lightType != LightType::Distant) {
-            const Vec3 from = placed ? place.position : host.scene.WorldPosition(*item, time);
+            const Vec3 from = placed ? placed->position : host.scene.WorldPosition(*item, time);
             far = std::sqrt(Dot(Sub(from, point), Sub(from, point))) - RayEpsilon;
         }
         if (lights.Blocked(light, ToCastRay(start, toLight), static_cast<float>(far), embree,
@@ -381,15 +377,15 @@ Frame Renderer::RenderFrame(std::int32_t frameNumber) {
     s.host.time = s.time;
     s.objects.Animate(frameNumber);
     s.objects.NewTime(frameNumber, s.time);
+    // From here on nothing moves: every item's motion, the geometry, the camera and the
+    // lights are worked out once for the frame's pixels.
+    const HeldMotionScope heldMotion(s.host.scene, s.time);
     s.BuildScene();
     const FrameCamera camera(s.host.scene, s.options.camera, s.time);
     camera.RequireInReach(frameNumber);
-
-    // Every pixel: N x N camera rays, their colours and coverage averaged. Nothing moves
-    // while they are traced, so every item's motion, the lights and the camera are worked out
-    // once for them all.
-    const HeldMotionScope heldMotion(s.host.scene, s.time);
     const State::PlacedLights placedLights = s.PlaceLights();
+
+    // Every pixel: N x N camera rays, their colours and coverage averaged.
     Frame frame(settings.width, settings.height);
     const int n = s.options.antialias;
     bool translucent = false;
