@@ -7,6 +7,7 @@
 #include <thread>
 #include <utility>
 
+#include "standin/base/files.h"
 #include "standin/frames/frame_exchange.h"
 #include "standin/frames/helper_thread.h"
 #include "standin/frames/row_gate.h"
@@ -159,6 +160,9 @@ FilterSequenceReport FilterSequence(const LoadedModule &module, HostContext &hos
     std::vector<std::int32_t> frames;
     for (const std::int32_t frame : options.frames) {
         const std::string input = options.input.Path(frame);
+        const std::string notRegular = NotARegularFile(input);
+        if (!notRegular.empty())
+            throw UserError("frame " + std::to_string(frame) + ": " + input + ": " + notRegular);
         if (!IsFile(input)) {
             throw UserError("frame " + std::to_string(frame) + ": no image file " + input);
         }

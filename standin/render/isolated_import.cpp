@@ -137,8 +137,11 @@ bool ReadAll(int fd, std::string &bytes) {
 }
 
 // The child: the import, its mesh or its error ('M' or 'E' first) into the pipe, and out
-// without running the parent's exit handlers.
+// without running the parent's exit handlers. A crash ends it by its signal, quietly: handlers
+// the process installed for crashes (a sanitizer's, a crash reporter's) speak for the host,
+// which has not crashed, and the host reports the signal as the file's error.
 [[noreturn]] void RunChild(int fd, const std::string &path, const std::function<Mesh()> &import) {
+    for (const int crash : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) signal(crash, SIG_DFL);
     std::string out;
     try {
         out = "M" + Encode(import());

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -280,6 +281,15 @@ TEST_F(FilterSequence, BadRequestsAreRefusedBeforeAnyWork) {
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
         EXPECT_FALSE(fs::exists(Out(1))) << c.says;
     }
+    // A frame that is no regular file is named as what it is, and never opened (a FIFO would
+    // wait for a writer).
+    ASSERT_EQ(mkfifo(In(2).c_str(), 0600), 0);
+    const CommandResult fifo =
+        RunGlimmerhost({"filter", "--server", lines, InPattern(), OutPattern(), "--frames", "1-3"});
+    EXPECT_EQ(fifo.status, 2);
+    EXPECT_NE(fifo.err.find("frame 2: " + In(2) + ": not a regular file\n"), std::string::npos)
+        << fifo.err;
+    EXPECT_FALSE(fs::exists(Out(1)));
 }
 
 // Stopped by SIGINT, the program says which frames it had written; those are whole, and no

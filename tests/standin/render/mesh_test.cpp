@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -7,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "standin/render/isolated_import.h"
 #include "standin/render/mesh_sources.h"
 #include "standin/scene/lwob_reader.h"
 #include "support/temp_folder.h"
@@ -345,6 +348,8 @@ TEST(MeshFiles, DamagedOrUnacceptedFilesAreRefusedNamingTheFile) {
         {"index.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 99999\n", "cannot read the object file"},
         // A damaged newer-format file that made Assimp's importer read outside its memory.
         {"crash.lwo", MeshSeed("lwo2_importer_crash.lwo"), "cannot read the object file"},
+        // One whose reading ran off the end of the importer's memory and stopped it.
+        {"segv.lwo", MeshSeed("lwo2_importer_segv.lwo"), "cannot read the object file"},
         {"accessor.gltf", R"({"asset": {"version": "2.0"}, "meshes": [{"primitives": [
             {"attributes": {"POSITION": 5}}]}], "nodes": [{"mesh": 0}],
             "scenes": [{"nodes": [0]}]})",
@@ -362,6 +367,29 @@ TEST(MeshFiles, DamagedOrUnacceptedFilesAreRefusedNamingTheFile) {
             EXPECT_NE(what.find(c.message), std::string::npos) << what;
             EXPECT_EQ(what.find('\n'), std::string::npos) << what;
         }
+    }
+}
+
+// An importer that crashes stops its own child by the signal, whatever crash handler the host
+// process has, and the host gets the file's error naming the signal.
+TEST(MeshFiles, AnImporterThatCrashesStopsOnlyItsChild) {
+    for (const int crash : {SIGSEGV, SIGABRT}) {
+        struct sigaction reporter = {};
+        struct sigaction kept = {};
+        reporter.sa_handler = [](int) { _exit(3); };
+        sigaction(crash, &reporter, &kept);
+        try {
+            ImportIsolated("crash.lwo", [crash]() -> Mesh {
+                raise(crash);
+                return Mesh{};
+            });
+            ADD_FAILURE() << "imported";
+        } catch (const MeshError &e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "crash.lwo: cannot read the object file: the importer stopped (" +
+                          std::string(strsignal(crash)) + ")");
+        }
+        sigaction(crash, &kept, nullptr);
     }
 }
 
