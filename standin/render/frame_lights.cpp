@@ -15,17 +15,14 @@ void FrameLights::Clear() {
 }
 
 const LightPlace *FrameLights::Find(ItemId light) const {
-    const std::size_t index = (light & 0xFFFFFF) - 1;
-    if (static_cast<std::int32_t>(light >> 24) - 1 != ItemKindLight || (light & 0xFFFFFF) == 0 ||
-        index >= places_.size()) {
-        return nullptr;
-    }
-    return &places_[index];
+    const std::size_t place = PlaceOfId(light);
+    if (KindOfId(light) != ItemKindLight || place >= places_.size()) return nullptr;
+    return &places_[place];
 }
 
 bool FrameLights::Blocked(ItemId light, const CastRay &ray, float far, const EmbreeScene &embree,
                           std::uint64_t &rays) {
-    ShadowRay *last = Find(light) ? &lastShadows_[(light & 0xFFFFFF) - 1] : nullptr;
+    ShadowRay *last = Find(light) ? &lastShadows_[PlaceOfId(light)] : nullptr;
     if (last && last->cast && std::memcmp(&last->ray, &ray, sizeof ray) == 0 &&
         std::memcmp(&last->far, &far, sizeof far) == 0) {
         return last->blocked;

@@ -23,7 +23,7 @@ void ApplySettings(SurfaceBase &base, const SurfaceSettings &s) {
 // "scene.json: objects[2].mesh.file: ".
 std::string MeshFilePlace(const Scene &scene, const SceneItem &item) {
     const std::string file = scene.path.empty() ? "" : scene.path + ": ";
-    return file + "objects[" + std::to_string((item.id & 0xFFFFFF) - 1) + "].mesh.file: ";
+    return file + "objects[" + std::to_string(PlaceOfId(item.id)) + "].mesh.file: ";
 }
 
 bool HasHandlers(const Scene &scene) {

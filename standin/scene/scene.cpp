@@ -119,8 +119,8 @@ double Scene::FrameAt(double time) const { return time * settings.framesPerSecon
 
 MotionKey Scene::OwnMotion(const SceneItem &item, double time) const {
     if (held_.held && time == held_.time) {
-        const std::int32_t kind = static_cast<std::int32_t>(item.id >> 24) - 1;
-        const std::size_t index = (item.id & 0xFFFFFF) - 1;
+        const std::int32_t kind = KindOfId(item.id);
+        const std::size_t index = PlaceOfId(item.id);
         if (kind >= 0 && kind < 3 && index < held_.byKind[kind].size() &&
             &Items(kind)[index] == &item) {
             return held_.byKind[kind][index];

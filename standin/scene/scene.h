@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -50,6 +51,11 @@ struct SurfaceSettings {
     std::vector<Texture> textures;  // laid over the values, in order, before the shaders run
     std::vector<ServerUse> shaders;
 };
+
+// What an item's id says: its kind, and its place among the items of that kind, from 0 (an id
+// of no place, such as 0, gives a place past every list).
+inline std::int32_t KindOfId(ItemId id) { return static_cast<std::int32_t>(id >> 24) - 1; }
+inline std::size_t PlaceOfId(ItemId id) { return static_cast<std::size_t>(id & 0xFFFFFF) - 1; }
 
 struct SceneItem {
     std::int32_t kind = ItemKindObject;
@@ -127,10 +133,9 @@ public:
         }
     }
     const SceneItem *Find(ItemId id) const {
-        const std::vector<SceneItem> &list = Items(static_cast<std::int32_t>(id >> 24) - 1);
-        const std::size_t index = (id & 0xFFFFFF) - 1;
-        if ((id & 0xFFFFFF) == 0 || index >= list.size()) return nullptr;
-        return &list[index];
+        const std::vector<SceneItem> &list = Items(KindOfId(id));
+        const std::size_t place = PlaceOfId(id);
+        return place < list.size() ? &list[place] : nullptr;
     }
     SceneItem *Find(ItemId id) {
         return const_cast<SceneItem *>(static_cast<const Scene *>(this)->Find(id));
