@@ -526,12 +526,15 @@ async function aboutBox(page) {
   await page.keyboard.press("Escape");
 }
 
-// How many reduced first pictures have been drawn so far (the page counts them).
-const firstPictures = (page) => page.$eval("#render-status", (s) => Number(s.dataset.firstPictures || 0));
+// How many pictures the page has drawn so far: reduced first pictures and finished previews
+// (the page counts both).
+const picturesDrawn = (page) => page.$eval("#render-status", (s) =>
+  Number(s.dataset.firstPictures || 0) + Number(s.dataset.finished || 0));
 
 // A number field scrubbed by a drag renders while the pointer is down: each step of the drag
-// brings a first picture before the button is let go, and the whole picture of the last value
-// follows the release.
+// brings a picture before the button is let go (its first picture, or the whole one when that
+// comes first: this scene renders whole in a few milliseconds), and the whole picture of the
+// last value follows the release.
 async function dragRendersWhileMoving(page) {
   await openFresnel(page);
   const box = await (await page.$(Glancing)).boundingBox();
@@ -541,13 +544,14 @@ async function dragRendersWhileMoving(page) {
   await page.mouse.down();
   const values = [];
   for (let step = 1; step <= 3; ++step) {
-    const before = await firstPictures(page);
+    const before = await picturesDrawn(page);
     x -= 20;
     await page.mouse.move(x, y, {steps: 4});
     values.push(await page.$eval(Glancing, (i) => i.value));
-    await waitFor(page, `a first picture during the drag, step ${step}`,
-                  (was) => Number(document.getElementById("render-status").dataset.firstPictures || 0) > was,
-                  60000, before);
+    await waitFor(page, `a picture during the drag, step ${step}`, (was) => {
+      const said = document.getElementById("render-status").dataset;
+      return Number(said.firstPictures || 0) + Number(said.finished || 0) > was;
+    }, 60000, before);
   }
   const before = await finished(page);
   await page.mouse.up();
